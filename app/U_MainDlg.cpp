@@ -1,6 +1,7 @@
 // TMainDlg: the main window, its start-up on the first activation of the program, and its shutdown.
 #include "app/U_MainDlg.h"
 
+#include "app/AppEvents.h"
 #include "app/Drawings.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QTimer>
 
@@ -55,7 +57,17 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_ui->StatusBar->addWidget(printerPanel);
     setFixedSize(390, m_ui->MainMenu->sizeHint().height() + 299);
     m_ui->img->SetPicture(PlaceholderPicture());
-    m_mask = NormMaskDrawing();
+    m_ui->JvBitBtn1->setIcon(QIcon(QStringLiteral(":/icons/load.svg")));
+    m_ui->rot_btn->setIcon(QIcon(QStringLiteral(":/icons/rotate.svg")));
+    m_ui->translate_btn->setIcon(QIcon(QStringLiteral(":/icons/translate.svg")));
+    m_ui->opt_btn->setIcon(QIcon(QStringLiteral(":/icons/options.svg")));
+    m_ui->print_btn->setIcon(QIcon(QStringLiteral(":/icons/print.svg")));
+    // The norm mask waits in a hidden picture holder until the start-up lays it over the picture.
+    m_mask = new QLabel(this);
+    m_mask->setObjectName(QStringLiteral("mask"));
+    m_mask->hide();
+    m_mask->setPixmap(QPixmap::fromImage(NormMaskDrawing()));
+    m_appEvt = new TApplicationEvents(this, QStringLiteral("AppEvt"));
     // The slider starts at 0 to 10, position 0, and its label stays empty until the position changes.
     m_ui->num_trk->setRange(0, 10);
     m_ui->num_trk->setValue(0);
@@ -70,10 +82,7 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
         AutoResize1Click();
     });
     connect(m_ui->Exit1, &QAction::triggered, this, &TMainDlg::Exit1Click);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            AppEvtActivate();
-    });
+    connect(m_appEvt, &TApplicationEvents::OnActivate, this, &TMainDlg::AppEvtActivate);
     FormCreate();
 }
 
@@ -125,7 +134,7 @@ void TMainDlg::AppEvtActivate()
     if (!m_activationPending || m_closed)
         return;
     m_activationPending = false;
-    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    disconnect(m_appEvt, &TApplicationEvents::OnActivate, this, nullptr);
 
     WriteMakerValue(AppTitle(), m_environment.programFile);
     setWindowTitle(Caption());
@@ -151,7 +160,7 @@ void TMainDlg::AppEvtActivate()
     }
 
     // The mask lies over the area the picture fills now and stays there when the area changes height.
-    m_ui->img->SetLayer(m_mask, m_ui->img->PictureRect(), 120);
+    m_ui->img->SetLayer(m_mask->pixmap().toImage(), m_ui->img->PictureRect(), 120);
     normmask_chkClick();
     ResetPhotoCount();
     AutoResize1Click();

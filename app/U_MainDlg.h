@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class TApplicationEvents;
 class TLogFile;
 class TTextStorage;
 namespace Ui {
@@ -90,7 +92,8 @@ private:
     std::unique_ptr<TLogFile> m_log;
     std::unique_ptr<platform::Printer> m_printer;
     std::unique_ptr<TIDPrinter> m_sheetPrinter;
-    QImage m_mask;
+    QLabel* m_mask = nullptr; // the hidden holder of the norm-mask drawing
+    TApplicationEvents* m_appEvt = nullptr;
     std::optional<QString> m_versionText;
     QString m_workFile;
     QString m_dataFolder;

@@ -3,8 +3,10 @@
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,13 @@ int main(int argc, char** argv)
     TSettingsDlg settingsDlg(&mainDlg);
     Tpreviewdlg previewDlg(&mainDlg);
     TAboutDlg aboutDlg(&mainDlg);
+    // Log-out, shutdown or Ctrl+C in a terminal close the program as its Exit command does: open
+    // message boxes and dialogs first, then the main window with its shutdown.
+    platform::CallOnTerminationRequest([&mainDlg] {
+        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard)
+            QApplication::activeModalWidget()->close();
+        QTimer::singleShot(0, &mainDlg, &QWidget::close);
+    });
     mainDlg.show();
     return app.exec();
 }

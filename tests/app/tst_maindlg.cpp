@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +231,47 @@ private slots:
         QVERIFY(QFile::exists(user.programFolder + "/brevlin"));
         QVERIFY(QFile::exists(user.programFolder + "/settings.ini"));
         QVERIFY(QFile::exists(user.programFolder + "/Brevlin.log"));
+    }
+
+    void formHoldsItsComponentsAndSharpPictures()
+    {
+        User user(true);
+        TMainDlg dlg(Environment(user, { "TestPDF" }));
+        for (const char* name : { "main_ts", "mask", "AppEvt", "img", "format_cmb", "num_trk", "dynnum_lbl",
+                 "normmask_chk", "StatusBar", "Exit1", "Checkforupdate1" })
+            QVERIFY2(dlg.findChild<QObject*>(name), name);
+        QVERIFY(!dlg.findChild<QWidget*>("mask")->isVisible());
+        QCOMPARE(dlg.findChild<QLabel*>("mask")->pixmap().size(), QSize(156, 205));
+        // Each button's picture is drawn afresh for the screen's density, never an enlarged small bitmap.
+        for (const char* name : { "JvBitBtn1", "rot_btn", "translate_btn", "opt_btn", "print_btn" }) {
+            const QIcon icon = dlg.findChild<QPushButton*>(name)->icon();
+            QVERIFY2(!icon.isNull(), name);
+            const QImage sharp = icon.pixmap(QSize(32, 32), 2.0).toImage();
+            QCOMPARE(sharp.size(), QSize(64, 64));
+            // Drawn at 64 x 64, an edge has pixels that a 32 x 32 picture doubled could not have: some
+            // pixel differs from its right-hand neighbour at an odd column.
+            bool detailAtOddColumns = false;
+            for (int y = 0; y < 64 && !detailAtOddColumns; ++y)
+                for (int x = 1; x < 63 && !detailAtOddColumns; x += 2)
+                    detailAtOddColumns = sharp.pixel(x, y) != sharp.pixel(x + 1, y);
+            QVERIFY2(detailAtOddColumns, name);
+        }
+    }
+
+    void ctrlQClosesTheWindowAndKeepsTheFormat()
+    {
+        User user(true);
+        {
+            TMainDlg dlg(Environment(user, { "TestPDF" }));
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QTRY_VERIFY(dlg.Started());
+            dlg.activateWindow();
+            QTest::keyClick(&dlg, Qt::Key_Q, Qt::ControlModifier);
+            QTRY_VERIFY(!dlg.isVisible());
+        }
+        QCOMPARE(ReadProductSetting("PicFormatIdx"), QString("19"));
+        QVERIFY(ReadLog(user.DataFolder() + "Brevlin.log").contains("Selecting format : 35 x 45 mm (Czech Republic)"));
     }
 
 private:

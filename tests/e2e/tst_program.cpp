@@ -1,0 +1,210 @@
+// The real program, started as a user starts it (offscreen), against the private CUPS scheduler: the
+// start-up's log header, the stored format, the no-printer path, and a clean end on a polite request.
+#include "platform/RegistryStore.h"
+#include "support/U_Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// One run of the program in a home of its own: XDG folders in a temporary folder, optionally a desktop
+// entry that makes it an installed copy, and a program folder holding a copy of the binary.
+struct Home {
+    QTemporaryDir dir;
+    QString program;
+
+    explicit Home(bool installed)
+    {
+        for (const char* name : { "config", "data/applications", "state", "system", "program" })
+            QDir(dir.path()).mkpath(name);
+        if (installed) {
+            QFile entry(dir.filePath("data/applications/brevlin.desktop"));
+            entry.open(QIODevice::WriteOnly);
+            entry.write("[Desktop Entry]\nName=Quillmoor Brevlin\nExec=brevlin\n");
+        }
+        // A copy of its own, so a portable run writes its settings.ini here and not into the build.
+        program = dir.filePath("program/brevlin");
+        QFile::copy(QStringLiteral(BREVLIN_PROGRAM), program);
+    }
+
+    QProcessEnvironment Environment(const QString& cupsServer) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", dir.path());
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+        environment.insert("XDG_DATA_DIRS", dir.filePath("system"));
+        environment.insert("CUPS_SERVER", cupsServer);
+        return environment;
+    }
+
+    // The log, oldest line first, messages only (each line: level, tab, time, tab, message).
+    QStringList Log() const
+    {
+        QFile file(dir.filePath("data/Quillmoor/Brevlin/Brevlin.log"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        std::reverse(lines.begin(), lines.end());
+        for (QString& line : lines)
+            line = line.section('\t', 2);
+        return lines;
+    }
+};
+
+// Waits until the program's start-up on its first activation is under way: it records where it runs in
+// the maker's key first thing. The start-up is one call on the event loop, so a termination request sent
+// now is handled after it (or by the message box it opens). False when that never happens.
+bool WaitForStartUp(const Home& home, QProcess& program)
+{
+    const QString store = home.dir.filePath("config/Quillmoor/registry.db");
+    for (int i = 0; i < 30 * 20 && program.state() == QProcess::Running; ++i) {
+        if (QFile::exists(store) && !platform::RegistryStore(store).ReadString(MakerKeyPath(), "Brevlin").value_or("").isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// Asks the program to end as log-out does and waits for it.
+bool Terminate(QProcess& program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    return program.waitForFinished(30000);
+}
+
+// A value of the per-user store of that home, read as the program reads it.
+QString StoredValue(const Home& home, const QString& name)
+{
+    qputenv("XDG_CONFIG_HOME", home.dir.filePath("config").toUtf8());
+    return ReadProductSetting(name);
+}
+
+QString PrivateScheduler()
+{
+    return qEnvironmentVariable("CUPS_SERVER");
+}
+
+} // namespace
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        if (PrivateScheduler().isEmpty()) {
+            if (qEnvironmentVariableIsSet("BREVLIN_REQUIRE_PRINTER"))
+                QFAIL("CUPS_SERVER is not set although a printer is required");
+            QSKIP("no private CUPS scheduler: run the suite through scripts/test.sh");
+        }
+    }
+
+    void startsPrintsTheHeaderAndEndsCleanly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("first run") << QString() << 19 << "35 x 45 mm (Czech Republic)";
+        QTest::newRow("not a number") << "seven" << 0 << "40 x 50 mm (Albania)";
+        QTest::newRow("out of range") << "99" << 0 << "40 x 50 mm (Albania)";
+        QTest::newRow("a stored choice") << "5" << 5 << "2 x 2 in (Bahamas)";
+    }
+
+    void startsPrintsTheHeaderAndEndsCleanly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
+        QFETCH(QString, label);
+        Home home(true);
+        if (!stored.isNull())
+            QVERIFY(SeedStore(home, stored));
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, { "--from-test" });
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QVERIFY(Terminate(program));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const QStringList log = home.Log();
+        QVERIFY2(log.size() >= 13, qPrintable(log.join('\n')));
+        const QStringList header { "Starting", home.program };
+        QCOMPARE(log.mid(0, 2), header);
+        QVERIFY(log[2].startsWith("Brevlin v"));
+        QVERIFY(log[3].startsWith("Linux : "));
+        QCOMPARE(log[4], QString("64Bits : No"));
+        QVERIFY(log[5].startsWith("Administrator : "));
+        QCOMPARE(log[6], QString("Portable : No"));
+        QCOMPARE(log[7], QString("--from-test"));
+        QVERIFY(log[8].startsWith("OpenSSL : "));
+        QVERIFY(log[9].endsWith(" printer(s) found"));
+        const int printers = log[9].section(' ', 0, 0).toInt();
+        QVERIFY(printers >= 1);
+        for (int i = 1; i <= printers; ++i)
+            QVERIFY(log[9 + i].startsWith(QString("Printer %1 : ").arg(i)));
+        QVERIFY(log[10 + printers].startsWith("Selected printer : ("));
+        QCOMPARE(log.count("Starting"), 1);
+        QCOMPARE(log.last(), "Selecting format : " + label);
+        // The file itself keeps the newest line first.
+        QFile raw(home.dir.filePath("data/Quillmoor/Brevlin/Brevlin.log"));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readLine().contains("Starting"));
+        QCOMPARE(StoredValue(home, "PicFormatIdx"), QString::number(selected));
+    }
+
+    void portableCopyLeavesItsSettingsBesideItself()
+    {
+        Home home(false);
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QVERIFY(Terminate(program));
+        QCOMPARE(program.exitCode(), 0);
+        // The data folder went with the rest of the traces, the log with it.
+        QVERIFY(!QFile::exists(home.dir.filePath("data/Quillmoor/Brevlin")));
+        QFile ini(home.dir.filePath("program/settings.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("PicFormatIdx=19"));
+        QCOMPARE(StoredValue(home, "PicFormatIdx"), QString());
+    }
+
+    void noPrinterSaysSoAndEnds()
+    {
+        // A scheduler that does not answer lists no printer, as one without printers does.
+        Home home(true);
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(home.dir.filePath("no-scheduler.sock")));
+        program.start(home.program, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        // The message box is up; the request to end answers it and the window closes.
+        QVERIFY(Terminate(program));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList log = home.Log();
+        QVERIFY2(log.contains("0 printer(s) found"), qPrintable(log.join('\n')));
+        QVERIFY(!log.join('\n').contains("Selecting format"));
+    }
+
+private:
+    static bool SeedStore(const Home& home, const QString& value)
+    {
+        qputenv("XDG_CONFIG_HOME", home.dir.filePath("config").toUtf8());
+        return WriteProductSetting("PicFormatIdx", value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"
