@@ -1,11 +1,162 @@
-// Tpreviewdlg: the preview window.
+// Tpreviewdlg: the preview window: the sheet as it will be printed, printing, saving and the removable drive.
 #include "app/U_PreviewDlg.h"
+
+#include "app/U_MsgDlg.h"
+#include "lang/C_TextStorage.h"
+#include "platform/Launcher.h"
+#include "sheet/Resample.h"
+#include "sheet/SheetWriter.h"
+#include "support/C_WideDialogs.h"
+#include "support/U_ShellFile.h"
 
 #include "ui_U_PreviewDlg.h"
 
-Tpreviewdlg::Tpreviewdlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::previewdlg>())
+#include <QFileInfo>
+#include <QPixmap>
+
+QString WithJpegExtension(const QString& chosen)
+{
+    // The extension is the text from the last "." of the name; a "." in a folder name does not count.
+    const QString name = QFileInfo(chosen).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    if (extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
+        || extension.compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0)
+        return chosen;
+    return chosen + QStringLiteral(".jpg");
+}
+
+QString UsbButtonText(const platform::RemovableDrive& drive)
+{
+    const QString label = drive.label.trimmed();
+    const QString part
+        = label.isEmpty() ? drive.device : label + QStringLiteral(" [") + drive.device + QLatin1Char(']');
+    return QStringLiteral("USB\n\r(") + part + QLatin1Char(')');
+}
+
+QSize PreviewViewSize(QSize page, QSize area)
+{
+    if (page.isEmpty() || area.isEmpty())
+        return {};
+    return PhotoTarget(area, page, false).size();
+}
+
+Tpreviewdlg::Tpreviewdlg(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::previewdlg>())
+    , m_renderer(SheetLayout {}, QImage {})
 {
     m_ui->setupUi(this);
+    // A fixed window with a system menu and a minimise box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(427, 656);
+    connect(m_ui->print_btn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->saveimg_btn, &QPushButton::clicked, this, &Tpreviewdlg::saveimg_btnClick);
+    connect(m_ui->usb_btn, &QPushButton::clicked, this, &Tpreviewdlg::usb_btnClick);
+    m_ui->usb_btn->setEnabled(false);
 }
 
 Tpreviewdlg::~Tpreviewdlg() = default;
+
+void Tpreviewdlg::SetContext(const PreviewContext& context)
+{
+    m_context = context;
+}
+
+void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo)
+{
+    m_renderer = SheetRenderer(layout, photo);
+    RedrawView();
+}
+
+bool Tpreviewdlg::ShowPreview()
+{
+    FindUsbDrive();
+    return exec() == QDialog::Accepted;
+}
+
+void Tpreviewdlg::FindUsbDrive()
+{
+    m_ui->usb_btn->setEnabled(false);
+    m_usbRoot.clear();
+    m_usbDrive = {};
+    // The drive mounted last wins; without one the button keeps the caption it had.
+    const QList<platform::RemovableDrive> drives = platform::RemovableDrives(m_context.drives);
+    if (drives.isEmpty())
+        return;
+    m_usbDrive = drives.last();
+    m_usbRoot = m_usbDrive.root.endsWith(QLatin1Char('/')) ? m_usbDrive.root : m_usbDrive.root + QLatin1Char('/');
+    m_ui->usb_btn->setText(UsbButtonText(m_usbDrive));
+    m_ui->usb_btn->setEnabled(true);
+}
+
+void Tpreviewdlg::RedrawView()
+{
+    // Drawn at the screen's own pixels, so the view is as sharp as the screen allows.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = PreviewViewSize(m_renderer.PageSize(), m_ui->img->size() * ratio);
+    if (size.isEmpty()) {
+        m_ui->img->clear();
+        return;
+    }
+    QPixmap view = QPixmap::fromImage(m_renderer.RenderView(size));
+    view.setDevicePixelRatio(ratio);
+    m_ui->img->setPixmap(view);
+}
+
+void Tpreviewdlg::saveimg_btnClick()
+{
+    TWideOpenDialog* dialog = m_context.openDialog;
+    if (!dialog)
+        return;
+    // The dialog the pictures are loaded with, as a save dialog this once: it asks before replacing a file,
+    // and a name typed without extension is asked about with the ".jpg" it will get.
+    const TOpenOptions options = dialog->Options();
+    const QString defaultExt = dialog->DefaultExt();
+    dialog->SetOptions((options | ofOverwritePrompt) & ~TOpenOptions(ofFileMustExist | ofAllowMultiSelect));
+    dialog->SetDefaultExt(QStringLiteral("jpg"));
+    const bool chosen = dialog->Execute();
+    dialog->SetOptions(options);
+    dialog->SetDefaultExt(defaultExt);
+    if (!chosen)
+        return;
+    dialog->SetFileName(WithJpegExtension(dialog->FileName()));
+    const QString target = dialog->FileName();
+    if (Export(target))
+        Finish(target);
+}
+
+void Tpreviewdlg::usb_btnClick()
+{
+    if (m_usbRoot.isEmpty())
+        return;
+    const QString target = m_usbRoot + m_context.title + QStringLiteral(".jpg");
+    // A drive taken out since the preview opened leaves an empty mount folder behind: writing there would
+    // put the sheet on this computer and report it as on the drive.
+    if (!platform::RemovableDrives(m_context.drives).contains(m_usbDrive)) {
+        const QString reason = QStringLiteral("%1 cannot be written: the drive %2 is no longer there.");
+        ShowMessageBox(this, reason.arg(target, m_usbDrive.device), 0, 2);
+        return;
+    }
+    if (Export(target))
+        Finish(m_usbRoot);
+}
+
+bool Tpreviewdlg::Export(const QString& target)
+{
+    const QString error = WriteSheetFile(target, SheetFileType::Jpeg, m_renderer);
+    if (error.isEmpty())
+        return true;
+    ShowMessageBox(this, error, 0, 2);
+    return false;
+}
+
+void Tpreviewdlg::Finish(const QString& target)
+{
+    const QString done = QStringLiteral("Done !");
+    ShowMessageBox(this, m_context.texts ? m_context.texts->Translate(done) : done, 0, 4);
+    if (m_context.launcher)
+        RunShell(*m_context.launcher, target);
+    reject();
+}

@@ -1,15 +1,46 @@
-// Tpreviewdlg: the preview window, created once for the whole run.
+// Tpreviewdlg: the preview window, created once for the whole run, and the three ways out of it.
 #pragma once
+
+#include "platform/RemovableDrives.h"
+#include "sheet/SheetRenderer.h"
 
 #include <QDialog>
 
 #include <memory>
 
+class TTextStorage;
+class TWideOpenDialog;
+namespace platform {
+class Launcher;
+}
 namespace Ui {
 class previewdlg;
 }
 
-// Built from its form; owned by the program entry. User-interface thread only.
+// What the preview borrows from the main window. Every pointer may be null: without the open-file dialog
+// "Save as image" does nothing, without a launcher nothing is opened afterwards, without texts the English
+// ones are shown.
+struct PreviewContext {
+    TWideOpenDialog* openDialog = nullptr; // the main window's dialog, also used to load pictures
+    const TTextStorage* texts = nullptr; // main_ts, for "Done !" in the user's language
+    QString title = QStringLiteral("Brevlin"); // names the file written to a removable drive
+    platform::Launcher* launcher = nullptr; // opens the saved sheet or the drive's folder
+    platform::DriveSources drives; // where removable drives are looked for
+};
+
+// The name a sheet is saved under: `chosen` itself when its extension is ".jpg" or ".jpeg" in any case,
+// else `chosen` + ".jpg" ("x.png" becomes "x.png.jpg").
+QString WithJpegExtension(const QString& chosen);
+// The caption of usb_btn for `drive`: "USB", line feed, carriage return, "(", the label without blanks at
+// either end + " [" + device + "]" (or the device alone when it has no label), ")".
+QString UsbButtonText(const platform::RemovableDrive& drive);
+// The size of the page shown in an area: its proportions kept, as large as the area allows.
+QSize PreviewViewSize(QSize page, QSize area);
+
+// Shows the sheet as it will be printed and lets the user print it, save it as a JPEG file or write it to
+// a removable drive. Holds the sheet as a renderer (layout and one photo), never as a full-resolution page:
+// the view is drawn at its own size and files are streamed band by band. Created once, reused for every
+// print; user-interface thread only.
 class Tpreviewdlg : public QDialog {
     Q_OBJECT
 
@@ -17,6 +48,33 @@ public:
     explicit Tpreviewdlg(QWidget* parent = nullptr);
     ~Tpreviewdlg() override;
 
+    // Hands over what the dialog needs from the main window.
+    void SetContext(const PreviewContext& context);
+    // The sheet to show and export: `photo` at each place of `layout`, on a white page. Redraws the view.
+    void SetSheet(const SheetLayout& layout, const QImage& photo);
+    const SheetRenderer& Renderer() const { return m_renderer; }
+
+    // Looks for a removable drive, shows the dialog modally; true only when the user pressed "Print Now".
+    bool ShowPreview();
+    // Asks for a file name and saves the sheet there as a JPEG; on success says "Done !", opens the file and
+    // closes the preview. A failure is shown as an error and the preview stays open.
+    void saveimg_btnClick();
+    // Writes the sheet as title + ".jpg" to the root of the removable drive; then as saveimg_btnClick.
+    void usb_btnClick();
+    // The mount point of the drive found when the dialog was last shown, with a trailing "/"; empty if none.
+    QString UsbRoot() const { return m_usbRoot; }
+
 private:
+    void FindUsbDrive();
+    void RedrawView();
+    // Streams the page into a JPEG at `target`; shows the reason and gives false when it fails.
+    bool Export(const QString& target);
+    // Says "Done !", opens `target` with the desktop and closes the preview without printing.
+    void Finish(const QString& target);
+
     std::unique_ptr<Ui::previewdlg> m_ui;
+    PreviewContext m_context;
+    SheetRenderer m_renderer;
+    platform::RemovableDrive m_usbDrive;
+    QString m_usbRoot;
 };

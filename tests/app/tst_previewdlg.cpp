@@ -1,0 +1,590 @@
+// Tests of the preview window: its form, the view of the page, the three ways out, saving, the removable
+// drive and the failures, offscreen with a recording launcher and a fixture tree of drives.
+#include "app/U_MsgDlg.h"
+#include "app/U_PreviewDlg.h"
+#include "lang/C_TextStorage.h"
+#include "platform/Launcher.h"
+#include "platform/VirtualPage.h"
+#include "sheet/IDPrinter.h"
+#include "support/C_WideDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::PageMetrics;
+
+// A small 150-dpi page with offsets and a last row that is only partly filled.
+struct Sheet {
+    platform::VirtualPage page { PageMetrics { 600, 840, 10, 6, 150, 150 } };
+    TIDPrinter engine { page };
+    Sheet()
+    {
+        engine.SetPhotoSize(25, 30);
+        engine.SetCount(5);
+        for (int y = 0; y < engine.Photo().height(); ++y)
+            for (int x = 0; x < engine.Photo().width(); ++x)
+                engine.Photo().setPixel(x, y, qRgb((x * 2) % 256, (y * 3) % 256, 128));
+    }
+};
+
+// A message box as it was answered.
+struct Box {
+    QString caption;
+    QString text;
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Link(const QString& target, const QString& link)
+{
+    QDir().mkpath(QFileInfo(link).path());
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// A system with two removable memory keys: sdb1 labelled " KEY " and sdc1 without label, whose file
+// systems are mounted (in that order, when both are) at media/KEY and media/sdc1 of the fixture.
+class Drives {
+public:
+    Drives()
+    {
+        for (const QString& disk : { QStringLiteral("sdb"), QStringLiteral("sdc") }) {
+            const QString folder = "devices/usb/block/" + disk;
+            WriteFile(Path("sys/" + folder + "/removable"), "1\n");
+            WriteFile(Path("sys/" + folder + "/" + disk + "1/partition"), "1\n");
+        }
+        Link("../../devices/usb/block/sdb/sdb1", Path("sys/dev/block/8:17"));
+        Link("../../devices/usb/block/sdc/sdc1", Path("sys/dev/block/8:33"));
+        Link("../../sdb1", Path("dev/by-label/\\x20KEY\\x20"));
+        QDir().mkpath(Path("media/KEY"));
+        QDir().mkpath(Path("media/sdc1"));
+        m_sources.mountInfo = Path("mountinfo");
+        m_sources.sysBlock = Path("sys/dev/block");
+        m_sources.byLabel = Path("dev/by-label");
+        Mount({});
+    }
+
+    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    const platform::DriveSources& Sources() const { return m_sources; }
+
+    // Mounts the keys named ("sdb1", "sdc1") in that order; all others are taken out.
+    void Mount(const QStringList& devices) const
+    {
+        QByteArray table = "21 1 0:20 / /proc rw - proc proc rw\n";
+        for (const QString& device : devices) {
+            const QByteArray number = device == "sdb1" ? "8:17" : "8:33";
+            const QString point = Path(device == "sdb1" ? "media/KEY" : "media/sdc1");
+            table
+                += "40 1 " + number + " / " + QFile::encodeName(point) + " rw - vfat /dev/" + device.toUtf8() + " rw\n";
+        }
+        WriteFile(m_sources.mountInfo, table);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    platform::DriveSources m_sources;
+};
+
+// Shows the preview and runs `act` once it is on screen; a preview `act` leaves open is closed with its
+// window button afterwards, and `stayedOpen` says so.
+bool RunPreview(Tpreviewdlg& preview, const std::function<void()>& act, bool* stayedOpen = nullptr)
+{
+    QTimer::singleShot(0, &preview, [&preview, act, stayedOpen] {
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        act();
+        const bool open = preview.isVisible();
+        if (stayedOpen)
+            *stayedOpen = open;
+        if (open)
+            preview.close();
+    });
+    return preview.ShowPreview();
+}
+
+QPushButton* Button(Tpreviewdlg& preview, const char* name)
+{
+    return preview.findChild<QPushButton*>(name);
+}
+
+const QString kDone = QStringLiteral("Fertig !");
+
+} // namespace
+
+class TestPreviewDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        SetMessageBoxAnswerer([this](QMessageBox& box) {
+            m_boxes.push_back({ box.windowTitle(), box.text() });
+            return QMessageBox::Ok;
+        });
+        m_launcher = std::make_unique<platform::RecordingLauncher>();
+        m_openDialog = std::make_unique<TWideOpenDialog>();
+        m_openDialog->SetFilter("JPEG|*.jpg;*.jpeg");
+        m_texts = std::make_unique<TTextStorage>(nullptr, "main_ts", QStringList { "Load a picture first", "Done !" });
+        m_texts->SetItems({ "Erst ein Bild laden", kDone });
+        m_drives = std::make_unique<Drives>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_preview = std::make_unique<Tpreviewdlg>();
+        m_preview->SetContext({ m_openDialog.get(), m_texts.get(), "Brevlin", m_launcher.get(), m_drives->Sources() });
+        m_preview->SetSheet(m_sheet.engine.Layout(), m_sheet.engine.Photo());
+    }
+
+    void cleanup()
+    {
+        SetMessageBoxAnswerer({});
+        SetOpenDialogAnswerer({});
+        m_preview.reset();
+    }
+
+    void withJpegExtension_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no extension") << "/home/u/sheet"
+                                      << "/home/u/sheet.jpg";
+        QTest::newRow(".jpg") << "/home/u/sheet.jpg"
+                              << "/home/u/sheet.jpg";
+        QTest::newRow(".JPEG kept") << "/home/u/Sheet.JPEG"
+                                    << "/home/u/Sheet.JPEG";
+        QTest::newRow(".Jpg kept") << "/home/u/Sheet.Jpg"
+                                   << "/home/u/Sheet.Jpg";
+        QTest::newRow(".png gets .jpg after it") << "/home/u/x.png"
+                                                 << "/home/u/x.png.jpg";
+        QTest::newRow("dot in the folder only") << "/home/u/my.photos/sheet"
+                                                << "/home/u/my.photos/sheet.jpg";
+        QTest::newRow("name ending in a dot") << "/home/u/sheet."
+                                              << "/home/u/sheet..jpg";
+        QTest::newRow("Unicode") << "/home/u/фото 写真.jpeg"
+                                 << "/home/u/фото 写真.jpeg";
+    }
+
+    void withJpegExtension()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, target);
+        QCOMPARE(WithJpegExtension(chosen), target);
+    }
+
+    void usbButtonText_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("label") << "KEY"
+                               << "USB\n\r(KEY [sdb1])";
+        QTest::newRow("label with blanks around it") << "  MY KEY "
+                                                     << "USB\n\r(MY KEY [sdb1])";
+        QTest::newRow("no label") << ""
+                                  << "USB\n\r(sdb1)";
+        QTest::newRow("blanks only") << "   "
+                                     << "USB\n\r(sdb1)";
+        QTest::newRow("Unicode label") << "Фото"
+                                       << "USB\n\r(Фото [sdb1])";
+    }
+
+    void usbButtonText()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        QCOMPARE(UsbButtonText({ "sdb1", label, "/media/u/x" }), caption);
+    }
+
+    void previewViewSize_data()
+    {
+        QTest::addColumn<QSize>("page");
+        QTest::addColumn<QSize>("view");
+        QTest::newRow("A4 portrait: full height") << QSize(2400, 3400) << QSize(419, 594);
+        QTest::newRow("landscape: full width") << QSize(3400, 2400) << QSize(420, 296);
+        QTest::newRow("square") << QSize(1000, 1000) << QSize(420, 420);
+        QTest::newRow("small page is enlarged") << QSize(10, 14) << QSize(420, 588);
+        QTest::newRow("empty page") << QSize(0, 0) << QSize();
+    }
+
+    void previewViewSize()
+    {
+        QFETCH(QSize, page);
+        QFETCH(QSize, view);
+        QCOMPARE(PreviewViewSize(page, QSize(420, 594)), view);
+    }
+
+    void form_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("print_btn") << "print_btn" << QRect(8, 8, 130, 43) << "Print Now";
+        QTest::newRow("saveimg_btn") << "saveimg_btn" << QRect(148, 8, 129, 43) << "Save as image";
+        QTest::newRow("usb_btn") << "usb_btn" << QRect(284, 8, 129, 43) << "USB Key";
+    }
+
+    void form()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        Tpreviewdlg preview;
+        QCOMPARE(preview.windowTitle(), "Preview");
+        QCOMPARE(preview.size(), QSize(427, 656));
+        QCOMPARE(preview.minimumSize(), preview.maximumSize());
+        QCOMPARE(preview.findChild<QLabel*>("img")->geometry(), QRect(3, 56, 420, 594));
+        auto* button = preview.findChild<QPushButton*>(name);
+        QVERIFY(button);
+        QCOMPARE(button->geometry(), geometry);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font().bold(), name == "print_btn");
+        // The picture comes from the program's resources and is drawn from its SVG at any size.
+        QVERIFY(!button->icon().isNull());
+        QCOMPARE(button->icon().pixmap(QSize(96, 96)).size(), QSize(96, 96));
+        // Nothing found yet: the drive button cannot be pressed.
+        QVERIFY(!preview.findChild<QPushButton*>("usb_btn")->isEnabled());
+    }
+
+    void viewShowsTheWholePageScaled()
+    {
+        const QPixmap shown = m_preview->findChild<QLabel*>("img")->pixmap();
+        const QSize size = PreviewViewSize(QSize(600, 840), QSize(420, 594));
+        QCOMPARE(size, QSize(420, 588));
+        QCOMPARE(shown.size(), size);
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32),
+            m_preview->Renderer().RenderView(size).convertToFormat(QImage::Format_RGB32));
+        // The view is no blank page: the photos are on it.
+        QVERIFY(shown.toImage().pixel(size.width() / 4, size.height() / 8) != qRgb(255, 255, 255));
+    }
+
+    void showPreview_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("Print Now") << "print" << true;
+        QTest::newRow("window button") << "close" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Save as image") << "save" << false;
+        QTest::newRow("USB Key") << "usb" << false;
+    }
+
+    void showPreview()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, printed);
+        m_drives->Mount({ "sdb1" });
+        SetOpenDialogAnswerer([this](QFileDialog&) { return QStringList { m_folder->filePath("sheet.jpg") }; });
+        bool stayedOpen = true;
+        const bool result = RunPreview(
+            *m_preview,
+            [&] {
+                if (action == "print")
+                    QTest::mouseClick(Button(*m_preview, "print_btn"), Qt::LeftButton);
+                else if (action == "close")
+                    m_preview->close();
+                else if (action == "escape")
+                    QTest::keyClick(m_preview.get(), Qt::Key_Escape);
+                else if (action == "save")
+                    QTest::mouseClick(Button(*m_preview, "saveimg_btn"), Qt::LeftButton);
+                else
+                    QTest::mouseClick(Button(*m_preview, "usb_btn"), Qt::LeftButton);
+            },
+            &stayedOpen);
+        QCOMPARE(result, printed);
+        QVERIFY(!stayedOpen);
+        const bool exported = action == "save" || action == "usb";
+        QCOMPARE(m_boxes.size(), size_t(exported ? 1 : 0));
+        QCOMPARE(m_launcher->Opened().size(), exported ? 1 : 0);
+    }
+
+    void saveAsImage_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "sheet"
+                                      << "sheet.jpg";
+        QTest::newRow("JPEG in capitals kept") << "Sheet.JPEG"
+                                               << "Sheet.JPEG";
+        QTest::newRow("png gets .jpg") << "x.png"
+                                       << "x.png.jpg";
+        QTest::newRow("Unicode name") << "фото 写真.jpg"
+                                      << "фото 写真.jpg";
+        QTest::newRow("replaces a file") << "old.jpg"
+                                         << "old.jpg";
+    }
+
+    void saveAsImage()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, saved);
+        const QString target = m_folder->filePath(saved);
+        if (saved == "old.jpg")
+            QVERIFY(WriteFile(target, "an older sheet"));
+        m_openDialog->SetFileName("/somewhere/portrait.jpg");
+        bool overwritePrompt = false;
+        SetOpenDialogAnswerer([&](QFileDialog& dialog) {
+            overwritePrompt = dialog.acceptMode() == QFileDialog::AcceptSave;
+            return QStringList { m_folder->filePath(chosen) };
+        });
+        m_preview->saveimg_btnClick();
+
+        QVERIFY(overwritePrompt);
+        QCOMPARE(m_openDialog->FileName(), target);
+        // The dialog loads pictures again afterwards, as before.
+        QCOMPARE(m_openDialog->Options(), TOpenOptions(ofHideReadOnly) | ofEnableSizing);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList { saved });
+        QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].caption, "Information");
+        QCOMPARE(m_boxes[0].text, kDone);
+        QCOMPARE(m_launcher->Opened(), QList<QUrl> { QUrl::fromLocalFile(target) });
+    }
+
+    void savedSheetHasTheFullPage()
+    {
+        const QString target = m_folder->filePath("sheet.jpg");
+        SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
+        m_preview->saveimg_btnClick();
+        QImageReader reader(target);
+        const QImage read = reader.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(read.size(), QSize(600, 840));
+        // 150 dpi carried in the file, so the page prints at its true size.
+        QVERIFY(qAbs(read.dotsPerMeterX() - 5906) <= 1);
+        // The renderer's own page, within what quality-90 compression changes: close on average, and close at
+        // the middle of every photo (sharp edges may differ more).
+        const QImage page = m_preview->Renderer().RenderPage().convertToFormat(QImage::Format_RGB32);
+        const auto difference = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+        };
+        qint64 total = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                total += difference(read.pixel(x, y), page.pixel(x, y));
+        const double mean = double(total) / (page.width() * page.height());
+        QVERIFY2(mean < 3.0, qPrintable(QString::number(mean)));
+        const SheetLayout& layout = m_preview->Renderer().Layout();
+        QCOMPARE(layout.places.size(), size_t(5));
+        for (const QPoint& place : layout.places) {
+            const QPoint middle = place + QPoint(layout.photoWidth / 2 + 3, layout.photoHeight / 2 + 3);
+            QVERIFY(difference(read.pixel(middle), page.pixel(middle)) < 24);
+        }
+    }
+
+    void cancelledSaveChangesNothing()
+    {
+        m_openDialog->SetFileName("/somewhere/portrait.jpg");
+        SetOpenDialogAnswerer([](QFileDialog&) { return std::nullopt; });
+        bool stayedOpen = false;
+        const bool printed = RunPreview(
+            *m_preview, [&] { QTest::mouseClick(Button(*m_preview, "saveimg_btn"), Qt::LeftButton); }, &stayedOpen);
+        QVERIFY(!printed);
+        QVERIFY(stayedOpen);
+        QVERIFY(m_boxes.empty());
+        QVERIFY(m_launcher->Opened().isEmpty());
+        QCOMPARE(m_openDialog->FileName(), "/somewhere/portrait.jpg");
+    }
+
+    void failedSaveIsShownAndTheSheetStaysOpen()
+    {
+        // We may run as root, for whom no folder is read-only: a "folder" that is a file cannot take a file.
+        const QString blocker = m_folder->filePath("not-a-folder");
+        QVERIFY(WriteFile(blocker));
+        const QString target = blocker + "/sheet.jpg";
+        SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
+        bool stayedOpen = false;
+        const bool printed = RunPreview(
+            *m_preview, [&] { QTest::mouseClick(Button(*m_preview, "saveimg_btn"), Qt::LeftButton); }, &stayedOpen);
+        QVERIFY(!printed);
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].caption, "Error");
+        QVERIFY2(m_boxes[0].text.startsWith(target + " cannot be written: "), qPrintable(m_boxes[0].text));
+        QVERIFY(m_boxes[0].text.size() > target.size() + 22); // the reason follows
+        QVERIFY(m_launcher->Opened().isEmpty());
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList { "not-a-folder" });
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        // The disk fills up halfway: the file the user chose to replace must survive whole.
+        const QString target = m_folder->filePath("kept.jpg");
+        QVERIFY(WriteFile(target, "the previous sheet"));
+        SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        m_preview->saveimg_btnClick();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].caption, "Error");
+        QVERIFY(m_boxes[0].text.startsWith(target));
+        QCOMPARE(ReadAll(target), QByteArray("the previous sheet"));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList { "kept.jpg" });
+        QVERIFY(m_launcher->Opened().isEmpty());
+    }
+
+    void usbDriveFound_data()
+    {
+        QTest::addColumn<QStringList>("mounted");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("labelled key") << QStringList { "sdb1" } << "USB\n\r(KEY [sdb1])"
+                                      << "media/KEY/";
+        QTest::newRow("key without label") << QStringList { "sdc1" } << "USB\n\r(sdc1)"
+                                           << "media/sdc1/";
+        QTest::newRow("two keys: the last mounted wins") << QStringList { "sdb1", "sdc1" } << "USB\n\r(sdc1)"
+                                                         << "media/sdc1/";
+        QTest::newRow("two keys, other order") << QStringList { "sdc1", "sdb1" } << "USB\n\r(KEY [sdb1])"
+                                               << "media/KEY/";
+    }
+
+    void usbDriveFound()
+    {
+        QFETCH(QStringList, mounted);
+        QFETCH(QString, caption);
+        QFETCH(QString, root);
+        m_drives->Mount(mounted);
+        QString shownCaption;
+        bool enabled = false;
+        RunPreview(*m_preview, [&] {
+            shownCaption = Button(*m_preview, "usb_btn")->text();
+            enabled = Button(*m_preview, "usb_btn")->isEnabled();
+            QTest::mouseClick(Button(*m_preview, "usb_btn"), Qt::LeftButton);
+        });
+        QVERIFY(enabled);
+        QCOMPARE(shownCaption, caption);
+        QCOMPARE(m_preview->UsbRoot(), m_drives->Path(root));
+        const QString written = m_drives->Path(root + "Brevlin.jpg");
+        QCOMPARE(QImageReader(written).size(), QSize(600, 840));
+        QCOMPARE(QDir(m_drives->Path(root)).entryList(QDir::Files), QStringList { "Brevlin.jpg" });
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].text, kDone);
+        QCOMPARE(m_launcher->Opened(), QList<QUrl> { QUrl::fromLocalFile(m_drives->Path(root)) });
+    }
+
+    void usbReplacesTheSheetOnTheKey()
+    {
+        m_drives->Mount({ "sdb1" });
+        const QString written = m_drives->Path("media/KEY/Brevlin.jpg");
+        QVERIFY(WriteFile(written, "yesterday's sheet"));
+        RunPreview(*m_preview, [&] { QTest::mouseClick(Button(*m_preview, "usb_btn"), Qt::LeftButton); });
+        QCOMPARE(QImageReader(written).size(), QSize(600, 840));
+    }
+
+    void noDriveKeepsTheButtonDisabledAndItsCaption()
+    {
+        m_drives->Mount({ "sdb1" });
+        RunPreview(*m_preview, [] {});
+        QCOMPARE(m_preview->UsbRoot(), m_drives->Path("media/KEY/"));
+        // Taken out before the next showing: disabled, the last caption stays, no root.
+        m_drives->Mount({});
+        bool enabled = true;
+        QString caption;
+        RunPreview(*m_preview, [&] {
+            enabled = Button(*m_preview, "usb_btn")->isEnabled();
+            caption = Button(*m_preview, "usb_btn")->text();
+        });
+        QVERIFY(!enabled);
+        QCOMPARE(caption, "USB\n\r(KEY [sdb1])");
+        QVERIFY(m_preview->UsbRoot().isEmpty());
+        // Even called directly, there is nowhere to write.
+        m_preview->usb_btnClick();
+        QVERIFY(m_boxes.empty());
+        QVERIFY(m_launcher->Opened().isEmpty());
+    }
+
+    void usbFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("key taken out while the preview is open") << "removed";
+        QTest::newRow("key cannot be written") << "unwritable";
+    }
+
+    void usbFailures()
+    {
+        QFETCH(QString, failure);
+        m_drives->Mount({ "sdb1" });
+        const QString root = m_drives->Path("media/KEY");
+        bool stayedOpen = false;
+        const bool printed = RunPreview(
+            *m_preview,
+            [&] {
+                if (failure == "removed") {
+                    m_drives->Mount({}); // the empty mount folder stays behind
+                } else {
+                    // Something that is no folder where the file should go.
+                    QVERIFY(QDir().mkpath(root + "/Brevlin.jpg/inside"));
+                }
+                QTest::mouseClick(Button(*m_preview, "usb_btn"), Qt::LeftButton);
+            },
+            &stayedOpen);
+        QVERIFY(!printed);
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].caption, "Error");
+        QVERIFY2(m_boxes[0].text.startsWith(root + "/Brevlin.jpg cannot be written: "), qPrintable(m_boxes[0].text));
+        QVERIFY(m_launcher->Opened().isEmpty());
+        QVERIFY(QDir(root).entryList(QDir::Files).isEmpty());
+    }
+
+    void withoutOpenDialogOrLauncher()
+    {
+        // A preview not wired to the main window yet: saving asks nothing, the drive is written, nothing opened.
+        Tpreviewdlg preview;
+        PreviewContext context;
+        context.drives = m_drives->Sources();
+        preview.SetContext(context);
+        preview.SetSheet(m_sheet.engine.Layout(), m_sheet.engine.Photo());
+        bool asked = false;
+        SetOpenDialogAnswerer([&](QFileDialog&) {
+            asked = true;
+            return std::nullopt;
+        });
+        preview.saveimg_btnClick();
+        QVERIFY(!asked);
+        m_drives->Mount({ "sdb1" });
+        RunPreview(preview, [&] { QTest::mouseClick(Button(preview, "usb_btn"), Qt::LeftButton); });
+        QCOMPARE(QImageReader(m_drives->Path("media/KEY/Brevlin.jpg")).size(), QSize(600, 840));
+        QCOMPARE(m_boxes.size(), size_t(1));
+        QCOMPARE(m_boxes[0].text, "Done !");
+    }
+
+private:
+    Sheet m_sheet;
+    std::vector<Box> m_boxes;
+    std::unique_ptr<platform::RecordingLauncher> m_launcher;
+    std::unique_ptr<TWideOpenDialog> m_openDialog;
+    std::unique_ptr<TTextStorage> m_texts;
+    std::unique_ptr<Drives> m_drives;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Tpreviewdlg> m_preview;
+};
+
+QTEST_MAIN(TestPreviewDlg)
+#include "tst_previewdlg.moc"
