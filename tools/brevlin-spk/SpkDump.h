@@ -1,0 +1,18 @@
+// Every record of a language file, described for people.
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// Raised for a file that cannot be dumped: missing, or not a language file.
+class SpkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One line a record (the lines of an item list indented below it): its number, tag, meaning and value, texts
+// decoded from the file's code page and quoted. A damaged end of the file and a record count in the header
+// that disagrees with the records are reported too. Throws SpkError for a missing file or one that is not a
+// language file.
+QString DumpLanguageFile(const QString& fileName);
