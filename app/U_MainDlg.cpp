@@ -5,13 +5,22 @@
 #include "app/Drawings.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
+#include "app/U_PreviewDlg.h"
+#include "app/U_SettingsDlg.h"
+#include "app/U_about.h"
 #include "lang/C_TextStorage.h"
+#include "platform/Launcher.h"
+#include "sheet/Adjustments.h"
+#include "sheet/PictureFile.h"
+#include "sheet/Resample.h"
 #include "sheet/Rounding.h"
+#include "support/C_WideDialogs.h"
 #include "support/U_Log.h"
 #include "support/U_Settings.h"
 #include "support/U_ShellFile.h"
 #include "support/U_SystemInfo.h"
 #include "update/U_HTTP_Custo.h"
+#include "update/U_OstrelLite.h"
 
 #include "ui_U_MainDlg.h"
 
@@ -22,12 +31,55 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QSaveFile>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
 constexpr int kPictureAreaWidth = 151;
 constexpr const char* kProductInstalled = "Quillmoor Brevlin";
+// Positions of texts in main_ts.
+constexpr int kTextAspectRatio = 5;
+constexpr int kTextLoadFirst = 69;
+constexpr int kTextNewVersion = 70;
+constexpr int kTextUpToDate = 71;
+
+// The real print dialog over the printer's own object. Page ranges and copies mean nothing for a sheet.
+bool ShowPrintDialog(platform::Printer& printer, QWidget* owner)
+{
+    QPrinter* device = printer.Device();
+    if (!device)
+        return false;
+    QPrintDialog dialog(device, owner);
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Copies `source` to `target` through a temporary file beside it, readable by its owner only; a failed
+// copy leaves `target` as it was.
+bool CopyPrivately(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        if (out.write(chunk.constData(), read) != read)
+            return false;
+    }
+    return out.commit();
+}
 
 } // namespace
 
@@ -39,6 +91,8 @@ MainDlgEnvironment MainDlgEnvironment::System()
     environment.printers = platform::InstalledPrinters;
     environment.currentPrinter = platform::DefaultPrinterName;
     environment.openPrinter = platform::OpenPrinter;
+    environment.choosePrinter = ShowPrintDialog;
+    environment.launcher = std::make_shared<platform::DesktopLauncher>();
     return environment;
 }
 
@@ -68,6 +122,10 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_mask->hide();
     m_mask->setPixmap(QPixmap::fromImage(NormMaskDrawing()));
     m_appEvt = new TApplicationEvents(this, QStringLiteral("AppEvt"));
+    m_wod = new TWideOpenDialog(this);
+    m_wod->setObjectName(QStringLiteral("WOD"));
+    m_wod->SetFilter(QStringLiteral("JPEG|*.jpg;*.jpeg"));
+    m_wod->SetOptions(m_wod->Options() | ofFileMustExist);
     // The slider starts at 0 to 10, position 0, and its label stays empty until the position changes.
     m_ui->num_trk->setRange(0, 10);
     m_ui->num_trk->setValue(0);
@@ -82,6 +140,25 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
         AutoResize1Click();
     });
     connect(m_ui->Exit1, &QAction::triggered, this, &TMainDlg::Exit1Click);
+    connect(m_ui->JvBitBtn1, &QPushButton::clicked, this, &TMainDlg::open_btnClick);
+    connect(m_ui->LoadPicture1, &QAction::triggered, this, &TMainDlg::open_btnClick);
+    connect(m_ui->rot_btn, &QPushButton::clicked, this, &TMainDlg::rot_btnClick);
+    connect(m_ui->Rotate1, &QAction::triggered, this, &TMainDlg::rot_btnClick);
+    connect(m_ui->Greyscale1, &QAction::triggered, this, &TMainDlg::Greyscale1Click);
+    connect(m_ui->Sepia1, &QAction::triggered, this, &TMainDlg::Sepia1Click);
+    connect(m_ui->Restoreoriginalpicture1, &QAction::triggered, this, &TMainDlg::Restoreoriginalpicture1Click);
+    connect(m_ui->print_btn, &QPushButton::clicked, this, &TMainDlg::print_btnClick);
+    connect(m_ui->opt_btn, &QPushButton::clicked, this, &TMainDlg::opt_btnClick);
+    connect(m_ui->PrinterSettings1, &QAction::triggered, this, &TMainDlg::opt_btnClick);
+    connect(m_ui->translate_btn, &QPushButton::clicked, this, &TMainDlg::translate_btnClick);
+    connect(m_ui->Language1, &QAction::triggered, this, &TMainDlg::translate_btnClick);
+    connect(m_ui->Help1, &QAction::triggered, this, &TMainDlg::Help1Click);
+    connect(m_ui->OpenLogFile1, &QAction::triggered, this, &TMainDlg::OpenLogFile1Click);
+    connect(m_ui->Checkforupdate1, &QAction::triggered, this, &TMainDlg::Checkforupdate1Click);
+    connect(m_ui->BugreportFeaturerequestKnownissues1, &QAction::triggered, this,
+        &TMainDlg::BugreportFeaturerequestKnownissues1Click);
+    connect(m_ui->ChangeLog1, &QAction::triggered, this, &TMainDlg::ChangeLog1Click);
+    connect(m_ui->About1, &QAction::triggered, this, &TMainDlg::About1Click);
     connect(m_appEvt, &TApplicationEvents::OnActivate, this, &TMainDlg::AppEvtActivate);
     FormCreate();
 }
@@ -112,6 +189,31 @@ QString TMainDlg::Caption()
     if (!m_versionText)
         m_versionText = FileVersionText(m_environment.programFile);
     return AppTitle() + QStringLiteral(" v") + *m_versionText;
+}
+
+void TMainDlg::SetForms(TSettingsDlg* settings, Tpreviewdlg* preview, TAboutDlg* about)
+{
+    m_settingsDlg = settings;
+    m_previewDlg = preview;
+    m_aboutDlg = about;
+    if (m_previewDlg) {
+        PreviewContext context;
+        context.openDialog = m_wod;
+        context.texts = m_mainTs;
+        context.title = AppTitle();
+        context.launcher = &Launcher();
+        m_previewDlg->SetContext(context);
+    }
+    if (m_aboutDlg) {
+        Caption();
+        m_aboutDlg->SetProgram(&Launcher(), AppTitle(), *m_versionText);
+    }
+}
+
+platform::Launcher& TMainDlg::Launcher()
+{
+    static platform::DesktopLauncher desktop;
+    return m_environment.launcher ? *m_environment.launcher : desktop;
 }
 
 void TMainDlg::FormCreate()
@@ -150,7 +252,8 @@ void TMainDlg::AppEvtActivate()
         return NoPrinter();
     for (qsizetype i = 0; i < printers.size(); ++i)
         m_log->AddLine(QStringLiteral("Printer %1 : %2").arg(i + 1).arg(printers[i]), kLogInfo);
-    ShowSelectedPrinter(printers);
+    m_printers = printers;
+    ShowSelectedPrinter(m_environment.currentPrinter());
     try {
         m_printer = m_environment.openPrinter(m_environment.currentPrinter());
         m_sheetPrinter = std::make_unique<TIDPrinter>(*m_printer);
@@ -173,6 +276,10 @@ void TMainDlg::AppEvtActivate()
         m_ui->format_cmb->setCurrentIndex(0);
     format_cmbChange();
     m_started = true;
+
+    m_updateChecker = std::make_unique<TOstrelLite>(m_log.get(), AppTitle());
+    m_silentUpdateCheck = true;
+    Checkforupdate1Click();
 }
 
 void TMainDlg::WriteHeader(qsizetype printerCount)
@@ -191,12 +298,11 @@ void TMainDlg::WriteHeader(qsizetype printerCount)
     info(QStringLiteral("%1 printer(s) found").arg(printerCount));
 }
 
-void TMainDlg::ShowSelectedPrinter(const QStringList& printers)
+void TMainDlg::ShowSelectedPrinter(const QString& current)
 {
-    const QString current = m_environment.currentPrinter();
     findChild<QLabel*>(QStringLiteral("printer_pnl"))->setText(current);
-    m_log->AddLine(
-        QStringLiteral("Selected printer : (%1) %2").arg(printers.indexOf(current) + 1).arg(current), kLogInfo);
+    AddLogLine(m_log.get(),
+        QStringLiteral("Selected printer : (%1) %2").arg(m_printers.indexOf(current) + 1).arg(current), kLogInfo);
 }
 
 void TMainDlg::NoPrinter()
@@ -246,6 +352,7 @@ void TMainDlg::format_cmbChange()
         if (atMaximum)
             slider->setValue(slider->maximum());
     }
+    CheckAspectRatio();
     WriteProductSettingInt(QStringLiteral("PicFormatIdx"), m_ui->format_cmb->currentIndex());
 }
 
@@ -327,8 +434,230 @@ void TMainDlg::FormClose()
 
 void TMainDlg::FormDestroy()
 {
-    // In this order; objects the start-up never created are simply absent.
+    // In this order; objects the start-up never created are simply absent. The update checker logs
+    // through the log, so it goes first.
     m_sheetPrinter.reset();
     m_printer.reset();
+    m_updateChecker.reset();
     m_log.reset();
+}
+
+// --- Picture ----------------------------------------------------------------------------------------------
+
+void TMainDlg::open_btnClick()
+{
+    if (m_wod->Execute())
+        LoadPicture(m_wod->FileName());
+}
+
+bool TMainDlg::LoadPicture(const QString& path)
+{
+    if (m_dataFolder.isEmpty())
+        m_dataFolder = LocateDataFolder(m_environment.programFile, AppTitle()).path;
+    const QString workFile = m_dataFolder + AppTitle() + QStringLiteral(".jpg");
+    AddLogLine(m_log.get(), QStringLiteral("Loading : ") + path, kLogInfo);
+    // The picture is decoded from a private copy written beside the working copy; only a picture that
+    // decodes replaces the working copy, so a damaged file never costs the picture loaded before.
+    const QString pending = workFile + QStringLiteral(".new");
+    const bool copied = path != workFile && CopyPrivately(path, pending);
+    const PictureResult loaded = LoadPictureFile(copied ? pending : path);
+    if (loaded.picture.isNull()) {
+        if (copied)
+            QFile::remove(pending);
+        AddLogLine(m_log.get(), loaded.error, kLogError);
+        ShowMessageBox(this, loaded.error, 0, 2);
+        return false;
+    }
+    if (copied) {
+        QFile::remove(workFile);
+        // When the copy cannot take the working copy's name, the original stays the picture to go back to.
+        m_workFile = QFile::rename(pending, workFile) ? workFile : path;
+        QFile::remove(pending);
+    } else {
+        m_workFile = path;
+    }
+    ShowPicture(loaded.picture);
+    CheckAspectRatio();
+    return true;
+}
+
+void TMainDlg::ShowPicture(const QImage& picture)
+{
+    m_ui->img->SetPicture(picture);
+}
+
+void TMainDlg::FilesDropped()
+{
+    if (m_droppedFiles.isEmpty())
+        return;
+    const QString first = m_droppedFiles.first();
+    m_droppedFiles.clear();
+    const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : first.mid(dot);
+    if (extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
+        || extension.compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0)
+        LoadPicture(first);
+}
+
+void TMainDlg::rot_btnClick()
+{
+    AddLogLine(m_log.get(), QStringLiteral("Rotating..."), kLogInfo);
+    ShowPicture(RotateQuarter(m_ui->img->Picture()));
+}
+
+void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
+{
+    if (m_workFile.isEmpty()) {
+        ShowMessageBox(this, m_mainTs->Translate(MainDlgBuiltInTexts()[kTextLoadFirst]), 0, 4);
+        return;
+    }
+    AddLogLine(m_log.get(), QString::fromLatin1(logLine), kLogInfo);
+    // Every adjustment starts again from the picture as it was loaded.
+    if (!LoadPicture(m_workFile))
+        return;
+    QImage picture = m_ui->img->Picture();
+    adjust(picture);
+    ShowPicture(picture);
+}
+
+void TMainDlg::Greyscale1Click()
+{
+    AdjustPixels("Transform : GreyScale", ApplyGreyscale);
+}
+
+void TMainDlg::Sepia1Click()
+{
+    AdjustPixels("Transform : Sepia", ApplySepia);
+}
+
+void TMainDlg::Restoreoriginalpicture1Click()
+{
+    if (m_workFile.isEmpty())
+        return;
+    AddLogLine(m_log.get(), QStringLiteral("Transform : Retoring original picture"), kLogInfo);
+    LoadPicture(m_workFile);
+}
+
+void TMainDlg::CheckAspectRatio()
+{
+    const QImage& picture = m_ui->img->Picture();
+    if (m_workFile.isEmpty() || !m_sheetPrinter || picture.height() <= 0)
+        return;
+    const double actual = double(picture.width()) / picture.height();
+    const double target = double(m_sheetPrinter->PhotoWidthMm()) / m_sheetPrinter->PhotoHeightMm();
+    AddLogLine(m_log.get(),
+        QString::asprintf("Actual aspect ratio : %.2f, target aspect ratio : %.2f", actual, target), kLogInfo);
+    if (!(std::abs(actual - target) / target <= 0.1))
+        ShowPlainMessage(m_mainTs->Translate(MainDlgBuiltInTexts()[kTextAspectRatio]), this);
+}
+
+// --- Sheet ------------------------------------------------------------------------------------------------
+
+void TMainDlg::print_btnClick()
+{
+    const QImage& picture = m_ui->img->Picture();
+    if (picture.width() <= 0 || !m_sheetPrinter || !m_previewDlg)
+        return;
+    try {
+        m_sheetPrinter->SetCount(m_ui->num_trk->value());
+        m_sheetPrinter->UpdateMetrics();
+        // The photo is painted from the picture itself, so the norm mask never reaches the sheet.
+        FillPhoto(m_sheetPrinter->Photo(), picture, m_ui->AutoResize1->isChecked());
+        m_previewDlg->SetSheet(m_sheetPrinter->Layout(), m_sheetPrinter->Photo());
+        AddLogLine(m_log.get(), QStringLiteral("Printing : Preview"), kLogInfo);
+        if (!m_previewDlg->ShowPreview())
+            return;
+        AddLogLine(m_log.get(), QStringLiteral("Printing : Operation in progress"), kLogInfo);
+        m_sheetPrinter->PrintSheet(AppTitle());
+        AddLogLine(m_log.get(), QStringLiteral("Printing : Done"), kLogInfo);
+    } catch (const std::exception& error) {
+        ReportPrinterError(error);
+    }
+}
+
+void TMainDlg::ReportPrinterError(const std::exception& error)
+{
+    const QString text = QString::fromStdString(error.what());
+    AddLogLine(m_log.get(), text, kLogError);
+    ShowMessageBox(this, text, 0, 2);
+}
+
+void TMainDlg::opt_btnClick()
+{
+    if (!m_printer)
+        return;
+    QSlider* slider = m_ui->num_trk;
+    const int remembered = slider->value();
+    if (m_environment.choosePrinter && m_environment.choosePrinter(*m_printer, this)) {
+        try {
+            ResetPhotoCount();
+            if (remembered <= slider->maximum())
+                slider->setValue(remembered);
+        } catch (const std::exception& error) {
+            ReportPrinterError(error);
+        }
+    }
+    ShowSelectedPrinter(m_printer->Name());
+}
+
+void TMainDlg::translate_btnClick()
+{
+    if (m_settingsDlg)
+        m_settingsDlg->exec();
+}
+
+// --- The "?" menu -----------------------------------------------------------------------------------------
+
+void TMainDlg::Help1Click()
+{
+    RunShell(Launcher(), ProgramFolder() + QStringLiteral("help.htm"));
+}
+
+void TMainDlg::OpenLogFile1Click()
+{
+    if (!m_log)
+        return;
+    // The log reaches the disk at exit; written now, it shows this run too.
+    m_log->Save();
+    RunShell(Launcher(), m_log->FileName());
+}
+
+void TMainDlg::BugreportFeaturerequestKnownissues1Click()
+{
+    ShellOpen(Launcher(), MakerSite() + QStringLiteral("/bugs/view_all_bug_page.php?project_id=6"));
+}
+
+void TMainDlg::ChangeLog1Click()
+{
+    ShellOpen(Launcher(), MakerSite() + QStringLiteral("/bugs/changelog_page.php?project_id=6"));
+}
+
+void TMainDlg::About1Click()
+{
+    if (m_aboutDlg)
+        m_aboutDlg->ShowAbout();
+}
+
+void TMainDlg::Checkforupdate1Click()
+{
+    if (!m_updateChecker || m_updateChecker->Busy())
+        return;
+    m_ui->Checkforupdate1->setEnabled(false);
+    AddLogLine(m_log.get(), QStringLiteral("Self update check..."), kLogInfo);
+    m_updateChecker->Check(m_environment.programFile, [this](TOstrelLite& checker) { UpdateCheckDone(checker); });
+}
+
+void TMainDlg::UpdateCheckDone(TOstrelLite& checker)
+{
+    if (checker.NewVersion()) {
+        AddLogLine(m_log.get(), QStringLiteral("New version of Brevlin is detected"), kLogInfo);
+        if (AskYesNo(this, m_mainTs->Translate(MainDlgBuiltInTexts()[kTextNewVersion])) == kMsgYes)
+            RunShell(Launcher(), MakerSite());
+    } else if (checker.ReplyValid()) {
+        AddLogLine(m_log.get(), QStringLiteral("Brevlin is already up to date."), kLogInfo);
+        if (!m_silentUpdateCheck)
+            ShowPlainMessage(m_mainTs->Translate(MainDlgBuiltInTexts()[kTextUpToDate]), this);
+    }
+    m_ui->Checkforupdate1->setEnabled(true);
+    m_silentUpdateCheck = false;
 }

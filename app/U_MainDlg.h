@@ -7,13 +7,22 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
+class TAboutDlg;
 class TApplicationEvents;
 class TLogFile;
+class TOstrelLite;
+class TSettingsDlg;
 class TTextStorage;
+class TWideOpenDialog;
+class Tpreviewdlg;
+namespace platform {
+class Launcher;
+}
 namespace Ui {
 class MainDlg;
 }
@@ -26,6 +35,11 @@ struct MainDlgEnvironment {
     std::function<QStringList()> printers; // installed printers, in the system's order
     std::function<QString()> currentPrinter; // the current (default) printer's name
     std::function<std::unique_ptr<platform::Printer>(const QString&)> openPrinter; // throws PrinterError
+    // Shows the print dialog for `printer` over `owner`; true when the user confirmed it. The printer's
+    // name and page may have changed afterwards.
+    std::function<bool(platform::Printer& printer, QWidget* owner)> choosePrinter;
+    // Opens files and addresses (help page, log, maker's pages, saved sheets).
+    std::shared_ptr<platform::Launcher> launcher;
 
     // The real system: this program, its arguments and the printers of CUPS.
     static MainDlgEnvironment System();
@@ -54,6 +68,9 @@ public:
     QString DataFolder() const { return m_dataFolder; }
     QString WorkFile() const { return m_workFile; }
 
+    // The windows the main window opens: settings (the language), preview and About. Not owned.
+    void SetForms(TSettingsDlg* settings, Tpreviewdlg* preview, TAboutDlg* about);
+
     // The first activation: log header, printers, sheet engine, mask layer, format list, last format.
     void AppEvtActivate();
     // Caption and format list in the current language.
@@ -70,6 +87,40 @@ public:
     void normmask_chkClick();
     void Exit1Click();
 
+    // Asks for a JPEG picture and loads it.
+    void open_btnClick();
+    // Copies `path` to the working copy and shows it; an unreadable picture is reported and the picture
+    // shown before stays. True when the picture was shown.
+    bool LoadPicture(const QString& path);
+    // The files dropped on the window: the first one is loaded when it is a JPEG, then the list is emptied.
+    void FilesDropped();
+    QStringList& DroppedFiles() { return m_droppedFiles; }
+    // The adjustments of the picture shown.
+    void rot_btnClick();
+    void Greyscale1Click();
+    void Sepia1Click();
+    void Restoreoriginalpicture1Click();
+    // Warns when the picture's proportions differ from the format's by more than a tenth.
+    void CheckAspectRatio();
+
+    // The sheet: photo, preview, then the print job when the preview says so.
+    void print_btnClick();
+    // The print dialog: another printer or other paper, then the count range again.
+    void opt_btnClick();
+    // The settings window (the language).
+    void translate_btnClick();
+
+    // The "?" menu.
+    void Help1Click();
+    void OpenLogFile1Click();
+    void BugreportFeaturerequestKnownissues1Click();
+    void ChangeLog1Click();
+    void About1Click();
+    // Asks the maker's server whether a newer version exists; the answer arrives in UpdateCheckDone.
+    void Checkforupdate1Click();
+    void UpdateCheckDone(TOstrelLite& checker);
+    TOstrelLite* UpdateChecker() const { return m_updateChecker.get(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -82,9 +133,13 @@ private:
     // The window caption: title, " v" and the program file's version.
     QString Caption();
     void WriteHeader(qsizetype printerCount);
-    void ShowSelectedPrinter(const QStringList& printers);
+    void ShowSelectedPrinter(const QString& current);
     void SetPhotoCountMaximum(int maximum);
     void NoPrinter();
+    void ShowPicture(const QImage& picture);
+    void AdjustPixels(const char* logLine, void (*adjust)(QImage&));
+    void ReportPrinterError(const std::exception& error);
+    platform::Launcher& Launcher();
 
     std::unique_ptr<Ui::MainDlg> m_ui;
     MainDlgEnvironment m_environment;
@@ -94,6 +149,14 @@ private:
     std::unique_ptr<TIDPrinter> m_sheetPrinter;
     QLabel* m_mask = nullptr; // the hidden holder of the norm-mask drawing
     TApplicationEvents* m_appEvt = nullptr;
+    TWideOpenDialog* m_wod = nullptr;
+    TSettingsDlg* m_settingsDlg = nullptr;
+    Tpreviewdlg* m_previewDlg = nullptr;
+    TAboutDlg* m_aboutDlg = nullptr;
+    std::unique_ptr<TOstrelLite> m_updateChecker;
+    bool m_silentUpdateCheck = false;
+    QStringList m_droppedFiles;
+    QStringList m_printers;
     std::optional<QString> m_versionText;
     QString m_workFile;
     QString m_dataFolder;

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     TSettingsDlg settingsDlg(&mainDlg);
     Tpreviewdlg previewDlg(&mainDlg);
     TAboutDlg aboutDlg(&mainDlg);
+    mainDlg.SetForms(&settingsDlg, &previewDlg, &aboutDlg);
     // Log-out, shutdown or Ctrl+C in a terminal close the program as its Exit command does: open
     // message boxes and dialogs first, then the main window with its shutdown.
     platform::CallOnTerminationRequest([&mainDlg] {

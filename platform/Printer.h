@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QPrinter;
+
 namespace platform {
 
 // What the sheet engine knows of a page: the printable area in dots, the distance of that area from the
@@ -50,6 +52,9 @@ public:
     virtual Canvas& BeginJob(const QString& title) = 0;
     // Ends the job and hands it to the spooler. Throws PrinterError when the job could not be sent.
     virtual void EndJob() = 0;
+    // The print system's own printer object behind this printer, for its print dialog; null when there is
+    // none (a virtual page).
+    virtual QPrinter* Device() { return nullptr; }
 };
 
 // The installed printers as the print system lists them.

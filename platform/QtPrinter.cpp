@@ -53,6 +53,8 @@ public:
             throw PrinterError("The print job could not be sent to " + Name().toStdString());
     }
 
+    QPrinter* Device() override { return &m_printer; }
+
 private:
     void DrawBitmap(int x, int y, const QImage& bitmap) override
     {

@@ -1,5 +1,6 @@
 // Tests of the main window's start-up and shutdown, on the offscreen platform with virtual printers.
 #include "app/U_MainDlg.h"
+#include "MainDlgFixture.h"
 #include "app/U_MsgDlg.h"
 #include "platform/VirtualPage.h"
 #include "support/U_Settings.h"
@@ -14,63 +15,6 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// A fresh user: XDG folders inside a temporary folder, a program folder of its own, no installed copy
-// unless asked for.
-struct User {
-    QTemporaryDir home;
-    QString programFolder;
-
-    explicit User(bool installed)
-    {
-        for (const char* name : { "config", "data", "state", "system", "program" })
-            QDir(home.path()).mkpath(name);
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        qputenv("XDG_STATE_HOME", home.filePath("state").toUtf8());
-        qputenv("XDG_DATA_DIRS", home.filePath("system").toUtf8());
-        programFolder = home.filePath("program");
-        if (installed) {
-            QDir(home.path()).mkpath("data/applications");
-            QFile entry(home.filePath("data/applications/brevlin.desktop"));
-            entry.open(QIODevice::WriteOnly);
-            entry.write("[Desktop Entry]\nName=Quillmoor Brevlin\nExec=brevlin\n");
-        }
-    }
-
-    QString DataFolder() const { return home.filePath("data/Quillmoor/Brevlin/"); }
-};
-
-MainDlgEnvironment Environment(const User& user, QStringList printers, QStringList arguments = {})
-{
-    MainDlgEnvironment environment;
-    environment.programFile = user.programFolder + "/brevlin";
-    environment.arguments = arguments;
-    environment.printers = [printers] { return printers; };
-    environment.currentPrinter = [printers] { return printers.value(printers.size() - 1); };
-    environment.openPrinter = [](const QString& name) -> std::unique_ptr<platform::Printer> {
-        // An A4 page at 300 dpi with small offsets.
-        return std::make_unique<platform::VirtualPage>(platform::PageMetrics { 2400, 3400, 40, 40, 300, 300 }, name);
-    };
-    return environment;
-}
-
-QStringList ReadLog(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    // Newest first in the file; oldest first here. Each line: level, tab, time, tab, message.
-    std::reverse(lines.begin(), lines.end());
-    for (QString& line : lines)
-        line = line.section('\t', 2);
-    return lines;
-}
-
-} // namespace
 
 class TestMainDlg : public QObject {
     Q_OBJECT

@@ -154,7 +154,10 @@ private slots:
             QVERIFY(log[9 + i].startsWith(QString("Printer %1 : ").arg(i)));
         QVERIFY(log[10 + printers].startsWith("Selected printer : ("));
         QCOMPARE(log.count("Starting"), 1);
-        QCOMPARE(log.last(), "Selecting format : " + label);
+        // The start-up ends with the format restored, then the silent update check (refused here).
+        const qsizetype restored = log.lastIndexOf("Selecting format : " + label);
+        QVERIFY2(restored > 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.indexOf("Self update check..."), restored + 1);
         // The file itself keeps the newest line first.
         QFile raw(home.dir.filePath("data/Quillmoor/Brevlin/Brevlin.log"));
         QVERIFY(raw.open(QIODevice::ReadOnly));

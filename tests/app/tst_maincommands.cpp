@@ -1,0 +1,468 @@
+// Tests of the main window's commands: loading and adjusting the picture, the count and the print road, the
+// print dialog, the "?" menu and the update check. Offscreen, with virtual printers; boxes and dialogs are
+// answered through their test seams.
+#include "app/U_MainDlg.h"
+#include "app/PictureView.h"
+#include "app/U_MsgDlg.h"
+#include "app/U_PreviewDlg.h"
+#include "app/U_about.h"
+#include "sheet/Adjustments.h"
+#include "sheet/PictureFile.h"
+#include "support/C_WideDialogs.h"
+#include "support/U_Log.h"
+#include "update/U_OstrelLite.h"
+
+#include "MainDlgFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A picture file of `size` in one colour.
+QString WritePicture(const QString& path, QSize size, QColor colour = QColor(200, 120, 40))
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    // A gradient row so that a rotation or a colour change is visible in the pixels.
+    for (int x = 0; x < size.width(); ++x)
+        picture.setPixel(x, 0, qRgb(x % 256, 255 - x % 256, 60));
+    if (!picture.save(path, path.endsWith(".bmp") ? "BMP" : "JPEG", 95))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A printer whose job cannot be sent.
+class FailingPage : public platform::VirtualPage {
+public:
+    using VirtualPage::VirtualPage;
+    void EndJob() override
+    {
+        VirtualPage::EndJob();
+        throw platform::PrinterError("The print job could not be sent to Broken");
+    }
+};
+
+// Answers every HTTP request with `body`.
+class VersionServer : public QTcpServer {
+public:
+    explicit VersionServer(QByteArray body)
+        : m_body(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                        + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+        qputenv("BREVLIN_UPDATE_URL", QByteArray("http://127.0.0.1:") + QByteArray::number(serverPort()));
+    }
+    ~VersionServer() override { qputenv("BREVLIN_UPDATE_URL", "http://127.0.0.1:9"); }
+
+private:
+    QByteArray m_body;
+};
+
+QStringList Lines(const TMainDlg& dlg)
+{
+    QStringList lines = dlg.Log()->Lines();
+    std::reverse(lines.begin(), lines.end());
+    for (QString& line : lines)
+        line = line.section('\t', 2);
+    return lines;
+}
+
+} // namespace
+
+class TestMainCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        m_answer = QMessageBox::Ok;
+        SetMessageBoxAnswerer([this](QMessageBox& box) {
+            m_boxes << box.text();
+            return m_answer;
+        });
+        m_user = std::make_unique<User>(true);
+    }
+
+    void cleanup()
+    {
+        m_preview.reset();
+        m_dlg.reset();
+        SetOpenDialogAnswerer({});
+    }
+
+    void loadingGoesThroughAPrivateWorkingCopy()
+    {
+        Start();
+        // A name outside any 8-bit code page, chosen in the open dialog.
+        const QString chosen = WritePicture(m_user->home.filePath("Фото été 照片.jpg"), { 300, 400 });
+        SetOpenDialogAnswerer([&](QFileDialog& dialog) -> std::optional<QStringList> {
+            [&] { QVERIFY(dialog.nameFilters().join(';').contains("*.jpg *.jpeg")); }();
+            return QStringList { chosen };
+        });
+        m_dlg->open_btnClick();
+        const QString workFile = m_user->DataFolder() + "Brevlin.jpg";
+        QCOMPARE(m_dlg->WorkFile(), workFile);
+        QCOMPARE(Picture().size(), QSize(300, 400));
+        const QFile::Permissions permissions = QFile::permissions(workFile);
+        QVERIFY(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+        QVERIFY(Lines(*m_dlg).contains("Loading : " + chosen));
+        QVERIFY(m_boxes.isEmpty());
+        // The working copy goes at exit.
+        m_dlg->close();
+        QVERIFY(!QFile::exists(workFile));
+    }
+
+    void aspectCheck_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("800 x 600") << QSize(800, 600) << true;
+        QTest::newRow("600 x 800") << QSize(600, 800) << false;
+    }
+
+    void aspectCheck()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, warns);
+        Start();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), size)));
+        QCOMPARE(m_boxes.contains("Incorrect aspect ratio. Picture may be deformed"), warns);
+        QVERIFY(Lines(*m_dlg).contains(QString("Actual aspect ratio : %1, target aspect ratio : 0.78")
+                .arg(double(size.width()) / size.height(), 0, 'f', 2)));
+    }
+
+    void aBadFileKeepsThePictureShownBefore_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("truncated") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+        QTest::newRow("not a picture") << QByteArray("hello");
+        QTest::newRow("missing") << QByteArray();
+    }
+
+    void aBadFileKeepsThePictureShownBefore()
+    {
+        QFETCH(QByteArray, content);
+        Start();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("good.jpg"), { 300, 400 })));
+        const QString bad = m_user->home.filePath("bad.jpg");
+        if (!content.isEmpty()) {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(!m_dlg->LoadPicture(bad));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(!m_boxes[0].isEmpty());
+        QCOMPARE(Picture().size(), QSize(300, 400));
+        // The working copy is still the good picture: going back to it works.
+        m_dlg->Restoreoriginalpicture1Click();
+        QCOMPARE(Picture().size(), QSize(300, 400));
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    void restoreBringsBackTheLastPictureLoaded()
+    {
+        Start();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("a.jpg"), { 300, 400 })));
+        const QString second = WritePicture(m_user->home.filePath("b.jpg"), { 150, 200 }, Qt::blue);
+        QVERIFY(m_dlg->LoadPicture(second));
+        QVERIFY(m_dlg->LoadPicture(second));
+        m_dlg->rot_btnClick();
+        QCOMPARE(Picture().size(), QSize(200, 150));
+        m_dlg->Restoreoriginalpicture1Click();
+        QCOMPARE(Picture().size(), QSize(150, 200));
+        QCOMPARE(Picture().pixel(75, 100), LoadPictureFile(second).picture.pixel(75, 100));
+    }
+
+    void adjustmentsStartFromTheLoadedPicture()
+    {
+        Start();
+        const QString file = WritePicture(m_user->home.filePath("p.bmp"), { 300, 400 });
+        QVERIFY(m_dlg->LoadPicture(file));
+        const QImage loaded = LoadPictureFile(file).picture;
+        // Greyscale after a rotation is the unrotated picture in grey; sepia after greyscale is the sepia of
+        // the picture as loaded.
+        m_dlg->rot_btnClick();
+        m_dlg->Greyscale1Click();
+        QImage expected = loaded;
+        ApplyGreyscale(expected);
+        QCOMPARE(Picture(), expected);
+        m_dlg->Sepia1Click();
+        expected = loaded;
+        ApplySepia(expected);
+        QCOMPARE(Picture(), expected);
+        const QStringList log = Lines(*m_dlg);
+        QVERIFY(log.contains("Rotating..."));
+        QVERIFY(log.indexOf("Transform : GreyScale") < log.indexOf("Transform : Sepia"));
+    }
+
+    void adjustmentsWithoutAPicture()
+    {
+        Start();
+        const QImage placeholder = Picture();
+        m_dlg->Restoreoriginalpicture1Click();
+        QVERIFY(m_boxes.isEmpty());
+        m_dlg->Greyscale1Click();
+        m_dlg->Sepia1Click();
+        QCOMPARE(m_boxes, QStringList({ "Load a picture first", "Load a picture first" }));
+        QCOMPARE(Picture(), placeholder);
+        QVERIFY(!Lines(*m_dlg).contains("Transform : GreyScale"));
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("three files: the first") << QStringList { "one.jpg", "two.jpg", "three.jpg" } << QSize(100, 130);
+        QTest::newRow("a PNG file") << QStringList { "photo.png" } << QSize(119, 157);
+        QTest::newRow("capital extension") << QStringList { "PHOTO.JPEG" } << QSize(100, 130);
+    }
+
+    void drops()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QSize, shown);
+        Start();
+        QSize size(100, 130);
+        for (const QString& name : names) {
+            WritePicture(m_user->home.filePath(name), size);
+            m_dlg->DroppedFiles() << m_user->home.filePath(name);
+            size += QSize(10, 10);
+        }
+        m_dlg->FilesDropped();
+        QCOMPARE(Picture().size(), shown);
+        QVERIFY(m_dlg->DroppedFiles().isEmpty());
+    }
+
+    void formatChangeMovesOnlyACountAtTheMaximum()
+    {
+        Start();
+        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
+        auto* count = m_dlg->findChild<QSlider*>("num_trk");
+        const int capacity35x45 = m_dlg->SheetPrinter()->Capacity();
+        // A format with room for more photos on the page.
+        int smaller = -1;
+        for (int i = 0; i < formats->count() && smaller < 0; ++i)
+            if (formats->itemText(i).startsWith("25 x 30 mm"))
+                smaller = i;
+        QVERIFY(smaller >= 0);
+        QCOMPARE(count->value(), capacity35x45);
+        formats->setCurrentIndex(smaller);
+        m_dlg->format_cmbChange();
+        QVERIFY(count->maximum() > capacity35x45);
+        QCOMPARE(count->value(), count->maximum());
+        // Below the maximum, the chosen count stays.
+        formats->setCurrentIndex(19);
+        m_dlg->format_cmbChange();
+        count->setValue(3);
+        formats->setCurrentIndex(smaller);
+        m_dlg->format_cmbChange();
+        QCOMPARE(count->value(), 3);
+        QCOMPARE(m_dlg->findChild<QLabel*>("dynnum_lbl")->text(), QString("3"));
+    }
+
+    void aPageForOnePhoto()
+    {
+        // 35 x 45 mm at 300 dpi is 413 x 531 dots: one fits on this page.
+        Start({ 500, 600, 0, 0, 300, 300 });
+        const auto* count = m_dlg->findChild<QSlider*>("num_trk");
+        QCOMPARE(count->minimum(), 0);
+        QCOMPARE(count->maximum(), 1);
+        QCOMPARE(count->value(), 1);
+    }
+
+    void printingGoesThroughThePreview()
+    {
+        Start();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 300, 400 })));
+        m_dlg->findChild<QSlider*>("num_trk")->setValue(4);
+        auto& page = dynamic_cast<platform::VirtualPage&>(m_dlg->SheetPrinter()->Printer());
+        // Closed with its window button: nothing printed.
+        Answer(false);
+        m_dlg->print_btnClick();
+        QCOMPARE(page.JobCount(), 0);
+        QVERIFY(Lines(*m_dlg).contains("Printing : Preview"));
+        QVERIFY(!Lines(*m_dlg).contains("Printing : Operation in progress"));
+        QCOMPARE(m_preview->Renderer().Layout().places.size(), size_t(4));
+        // "Print Now" in the preview: one job with the photo at four places.
+        Answer(true);
+        m_dlg->print_btnClick();
+        QCOMPARE(page.JobCount(), 1);
+        QCOMPARE(page.Draws().size(), size_t(4));
+        const QStringList log = Lines(*m_dlg);
+        QVERIFY(log.indexOf("Printing : Operation in progress") < log.indexOf("Printing : Done"));
+    }
+
+    void aFailedJobIsReported()
+    {
+        Start(kA4At300, true);
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 300, 400 })));
+        Answer(true);
+        m_dlg->print_btnClick();
+        QCOMPARE(m_boxes, QStringList { "The print job could not be sent to Broken" });
+        QVERIFY(!Lines(*m_dlg).contains("Printing : Done"));
+        QVERIFY(m_dlg->isVisible());
+    }
+
+    void printerDialogKeepsACountThatStillFits_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("after");
+        // A5 at 300 dpi holds 3 x 4 photos of 35 x 45 mm.
+        QTest::newRow("fits") << 5 << 5;
+        QTest::newRow("no longer fits") << 20 << 12;
+    }
+
+    void printerDialogKeepsACountThatStillFits()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, after);
+        m_dialogShown = 0;
+        Start(kA4At300, false, {}, [this](platform::Printer& printer, QWidget*) {
+            ++m_dialogShown;
+            dynamic_cast<platform::VirtualPage&>(printer).SetMetrics({ 1700, 2400, 40, 40, 300, 300 });
+            return true;
+        });
+        auto* count = m_dlg->findChild<QSlider*>("num_trk");
+        count->setValue(chosen);
+        m_dlg->opt_btnClick();
+        QCOMPARE(m_dialogShown, 1);
+        QCOMPARE(count->maximum(), 12);
+        QCOMPARE(count->value(), after);
+        QCOMPARE(Lines(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
+    }
+
+    void helpMenu()
+    {
+        Start();
+        auto& launcher = dynamic_cast<platform::RecordingLauncher&>(*m_environment.launcher);
+        QFile help(m_user->programFolder + "/help.htm");
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        // F1 opens the page beside the program, whatever the working folder.
+        m_dlg->activateWindow();
+        QTest::keyClick(m_dlg.get(), Qt::Key_F1);
+        m_dlg->OpenLogFile1Click();
+        m_dlg->BugreportFeaturerequestKnownissues1Click();
+        m_dlg->ChangeLog1Click();
+        const QList<QUrl> opened = launcher.Opened();
+        QCOMPARE(opened.size(), 4);
+        QCOMPARE(opened[0], QUrl::fromLocalFile(m_user->programFolder + "/help.htm"));
+        // The log is written when asked for, so it shows this run.
+        QCOMPARE(opened[1], QUrl::fromLocalFile(m_user->DataFolder() + "Brevlin.log"));
+        QVERIFY(ReadLog(m_user->DataFolder() + "Brevlin.log").contains("Starting"));
+        QCOMPARE(opened[2].toString(), MakerSite() + "/bugs/view_all_bug_page.php?project_id=6");
+        QCOMPARE(opened[3].toString(), MakerSite() + "/bugs/changelog_page.php?project_id=6");
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("startUpAsks");
+        QTest::addColumn<QStringList>("onRequest");
+        const QString question = "A new version of Brevlin is available. Do you want to download update now ?";
+        QTest::newRow("same version") << QByteArray(BREVLIN_VERSION) << false
+                                      << QStringList { "Brevlin is already up to date." };
+        QTest::newRow("newer") << QByteArray("99.0.0.0") << true << QStringList { question };
+        QTest::newRow("not a version") << QByteArray("<html>Not Found</html>") << false << QStringList {};
+    }
+
+    void updateCheck()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, startUpAsks);
+        QFETCH(QStringList, onRequest);
+        VersionServer server(body);
+        // The real program file carries the version the request names.
+        Start(kA4At300, false, BREVLIN_PROGRAM);
+        QAction* item = m_dlg->findChild<QAction*>("Checkforupdate1");
+        QTRY_VERIFY(!m_dlg->UpdateChecker()->Busy());
+        QVERIFY(item->isEnabled());
+        QCOMPARE(m_boxes.size(), startUpAsks ? 1 : 0);
+        m_boxes.clear();
+        m_answer = QMessageBox::Yes;
+        m_dlg->Checkforupdate1Click();
+        QVERIFY(!item->isEnabled());
+        // A second request while one runs does nothing.
+        m_dlg->Checkforupdate1Click();
+        QTRY_VERIFY(item->isEnabled());
+        QCOMPARE(m_boxes, onRequest);
+        auto& launcher = dynamic_cast<platform::RecordingLauncher&>(*m_environment.launcher);
+        QCOMPARE(launcher.Opened().size(), startUpAsks ? 1 : 0);
+        QCOMPARE(Lines(*m_dlg).count("Self update check..."), 2);
+    }
+
+private:
+    // A started main window with a preview, on a page of `metrics`.
+    void Start(platform::PageMetrics metrics = kA4At300, bool failing = false, const QString& program = {},
+        std::function<bool(platform::Printer&, QWidget*)> choosePrinter = {})
+    {
+        m_environment = Environment(*m_user, { "TestPDF" }, {}, metrics);
+        if (choosePrinter)
+            m_environment.choosePrinter = std::move(choosePrinter);
+        if (failing)
+            m_environment.openPrinter = [metrics](const QString& name) -> std::unique_ptr<platform::Printer> {
+                return std::make_unique<FailingPage>(metrics, name);
+            };
+        if (!program.isEmpty())
+            m_environment.programFile = program;
+        Open();
+    }
+
+    void Open()
+    {
+        m_dlg = std::make_unique<TMainDlg>(m_environment);
+        m_preview = std::make_unique<Tpreviewdlg>(m_dlg.get());
+        m_dlg->SetForms(nullptr, m_preview.get(), nullptr);
+        m_dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+        QTRY_VERIFY(m_dlg->Started());
+    }
+
+    // The next preview is answered: "Print Now", or closed with its window button.
+    void Answer(bool print)
+    {
+        QTimer::singleShot(0, m_preview.get(), [this, print] {
+            QTRY_VERIFY(m_preview->isVisible());
+            if (print)
+                QTest::mouseClick(m_preview->findChild<QPushButton*>("print_btn"), Qt::LeftButton);
+            else
+                m_preview->close();
+        });
+    }
+
+    const QImage& Picture() const { return m_dlg->findChild<TPictureView*>("img")->Picture(); }
+
+    std::unique_ptr<User> m_user;
+    MainDlgEnvironment m_environment;
+    std::unique_ptr<TMainDlg> m_dlg;
+    std::unique_ptr<Tpreviewdlg> m_preview;
+    QStringList m_boxes;
+    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    int m_dialogShown = 0;
+};
+
+QTEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
