@@ -27,8 +27,9 @@ public:
         : QListWidget(choice)
         , m_choice(choice)
     {
-        connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (row < 0)
+        // The selection, not the current row: focus alone makes a row current without picking it.
+        connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+            if (selectedItems().isEmpty())
                 return;
             m_pressMovedSelection = true;
             m_choice->InnerListClick();
@@ -46,6 +47,17 @@ protected:
     {
         m_pressMovedSelection = false;
         QListWidget::mousePressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        // Until a row is picked none is current, so the first arrow key picks the first row.
+        const bool none = !currentIndex().isValid();
+        QListWidget::focusInEvent(event);
+        if (none && currentIndex().isValid()) {
+            const QSignalBlocker quiet(this);
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
     }
 
     void keyboardSearch(const QString& search) override
