@@ -1,4 +1,6 @@
 // End-to-end tests of brevlin-sheet: its listings, the files it makes, its errors, and one real print job.
+#include "PrintedSheet.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -33,17 +35,6 @@ Run Sheet(const QStringList& args, int timeoutMs = 60000)
 }
 
 // Left half red, right half blue: a turn or a colour change shows at once.
-QString WritePicture(const QTemporaryDir& dir, int width = 600, int height = 800)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.setPixel(x, y, x < width / 2 ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
-    const QString path = dir.filePath("portrait.jpg");
-    picture.save(path, "JPG", 95);
-    return path;
-}
-
 QJsonObject Layout(const QStringList& pageArgs)
 {
     const Run run = Sheet(QStringList { "layout", "--format", "19" } + pageArgs);
@@ -55,39 +46,6 @@ QPoint PointAt(const QJsonArray& pair)
     return { pair[0].toInt(), pair[1].toInt() };
 }
 
-bool IsRed(QRgb c)
-{
-    return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
-}
-
-bool IsWhite(QRgb c)
-{
-    return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235;
-}
-
-// Top-left corners of the red blocks of a rasterised sheet, row by row: each photo's left half is red.
-QList<QPoint> RedBlocks(const QImage& image)
-{
-    QList<QPoint> corners;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (!IsRed(image.pixel(x, y)))
-                continue;
-            const bool leftEdge = x == 0 || !IsRed(image.pixel(x - 1, y));
-            const bool topEdge = y == 0 || !IsRed(image.pixel(x, y - 1));
-            if (leftEdge && topEdge && x + 2 < image.width() && y + 2 < image.height()
-                && IsRed(image.pixel(x + 2, y + 2)))
-                corners << QPoint(x, y);
-        }
-    return corners;
-}
-
-QImage Rasterise(const QString& pdf, int dpi, const QTemporaryDir& dir)
-{
-    const QString prefix = dir.filePath(QFileInfo(pdf).completeBaseName() + "-raster");
-    QProcess::execute("pdftoppm", { "-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix });
-    return QImage(prefix + ".png");
-}
 
 }  // namespace
 
@@ -170,7 +128,7 @@ private slots:
         QFETCH(QList<QPoint>, points);
         QFETCH(QList<QRgb>, colours);
         QTemporaryDir dir;
-        const QString picture = WritePicture(dir);
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"));
         const QString out = dir.filePath("sheet.png");
         const Run run = Sheet(QStringList { "make", picture, "--format", "19", "--page-dots", "900,600",
                                   "--offset-dots", "10,20", "--dpi", "300", "--count", "1", "-o", out }
@@ -194,7 +152,7 @@ private slots:
     void pdfIsThePaperWithPhotosInPlace()
     {
         QTemporaryDir dir;
-        const QString picture = WritePicture(dir);
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"));
         const QString out = dir.filePath("sheet.pdf");
         const QStringList page { "--page-dots", "1200,1700", "--offset-dots", "30,60", "--dpi", "300" };
         const Run run = Sheet(QStringList { "make", picture, "--format", "19", "-o", out } + page);
@@ -252,7 +210,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, message);
         QTemporaryDir dir;
-        const QString picture = WritePicture(dir);
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"));
         QFile full(picture);
         full.open(QIODevice::ReadOnly);
         QFile damaged(dir.filePath("damaged.jpg"));
@@ -270,34 +228,14 @@ private slots:
 
     void printsOneSheetOnARealPrinter()
     {
-        const QString pdfDir = qEnvironmentVariable("BREVLIN_PDF_DIR");
-        if (pdfDir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
-            if (qEnvironmentVariableIsSet("BREVLIN_REQUIRE_PRINTER"))
-                QFAIL("the test printer is not running: start it with scripts/cups-sandbox.sh");
-            QSKIP("no private CUPS scheduler: run the suite through scripts/test.sh");
-        }
+        REQUIRE_TEST_PRINTER(pdfDir);
         QTemporaryDir dir;
-        const QString picture = WritePicture(dir);
-        const QDir out(pdfDir);
-        const QStringList before = out.entryList({ "*.pdf" }, QDir::Files);
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"));
+        const QStringList before = PrintedPdfs(pdfDir);
         const Run run = Sheet({ "print", picture, "--format", "19", "--count", "5", "--printer", "TestPDF" });
         QVERIFY2(run.status == 0, run.err.constData());
-
-        // The job is spooled when the tool returns; the PDF appears when the backend is done.
-        QString printed;
-        QElapsedTimer waited;
-        waited.start();
-        while (printed.isEmpty() && waited.elapsed() < 120000) {
-            for (const QString& name : out.entryList({ "*.pdf" }, QDir::Files, QDir::Time))
-                if (!before.contains(name)) {
-                    printed = out.filePath(name);
-                    break;
-                }
-            if (printed.isEmpty())
-                QTest::qWait(250);
-        }
+        const QString printed = WaitForNewPdf(pdfDir, before);
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the test printer");
-        QTest::qWait(500);  // the backend renames the finished file into place; give it a moment
 
         const QJsonObject layout = Layout({ "--printer", "TestPDF" });
         const int dpi = layout["dpi"].toArray()[0].toInt();

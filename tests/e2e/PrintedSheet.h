@@ -1,0 +1,90 @@
+// Reading what the private test printer printed: the new PDF in its output folder, rasterised, and the
+// photos found on it (each test photo's left half is red).
+#pragma once
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The test printer's output folder, or empty when no private scheduler runs (the test then skips, or
+// fails when the suite requires the printer).
+#define REQUIRE_TEST_PRINTER(pdfDir)                                                                         \
+    const QString pdfDir = qEnvironmentVariable("BREVLIN_PDF_DIR");                                           \
+    if (pdfDir.isEmpty() || qEnvironmentVariableIsEmpty("CUPS_SERVER")) {                                     \
+        if (qEnvironmentVariableIsSet("BREVLIN_REQUIRE_PRINTER"))                                             \
+            QFAIL("the test printer is not running: start it with scripts/cups-sandbox.sh");                  \
+        QSKIP("no private CUPS scheduler: run the suite through scripts/test.sh");                            \
+    }
+
+// A portrait test picture: left half red, right half blue.
+inline QString WriteRedBluePicture(const QString& path, int width = 600, int height = 800)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, x < width / 2 ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
+    picture.save(path, "JPG", 95);
+    return path;
+}
+
+inline bool IsRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+inline bool IsWhite(QRgb c)
+{
+    return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235;
+}
+
+// Top-left corners of the red blocks of a rasterised sheet, row by row.
+inline QList<QPoint> RedBlocks(const QImage& image)
+{
+    QList<QPoint> corners;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!IsRed(image.pixel(x, y)))
+                continue;
+            const bool leftEdge = x == 0 || !IsRed(image.pixel(x - 1, y));
+            const bool topEdge = y == 0 || !IsRed(image.pixel(x, y - 1));
+            if (leftEdge && topEdge && x + 2 < image.width() && y + 2 < image.height()
+                && IsRed(image.pixel(x + 2, y + 2)))
+                corners << QPoint(x, y);
+        }
+    return corners;
+}
+
+inline QImage Rasterise(const QString& pdf, int dpi, const QTemporaryDir& dir)
+{
+    const QString prefix = dir.filePath(QFileInfo(pdf).completeBaseName() + "-raster");
+    QProcess::execute("pdftoppm", { "-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix });
+    return QImage(prefix + ".png");
+}
+
+// The PDFs in the printer's output folder now, to tell the next one from them.
+inline QStringList PrintedPdfs(const QString& pdfDir)
+{
+    return QDir(pdfDir).entryList({ "*.pdf" }, QDir::Files);
+}
+
+// Waits (up to two minutes) for a PDF that was not among `before`; empty when none came. The job is
+// spooled when printing returns; the PDF appears when the backend is done with it.
+inline QString WaitForNewPdf(const QString& pdfDir, const QStringList& before)
+{
+    const QDir out(pdfDir);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000) {
+        for (const QString& name : out.entryList({ "*.pdf" }, QDir::Files, QDir::Time))
+            if (!before.contains(name)) {
+                QTest::qWait(500); // the backend renames the finished file into place; give it a moment
+                return out.filePath(name);
+            }
+        QTest::qWait(250);
+    }
+    return {};
+}

@@ -1,0 +1,88 @@
+// The whole road from a picture to paper, in the program's own windows, on the private test printer: a
+// dropped picture, the count, "Print Now", the preview's "Print Now", and the PDF that comes out.
+#include "PrintedSheet.h"
+#include "app/U_MainDlg.h"
+#include "app/U_MsgDlg.h"
+#include "app/U_PreviewDlg.h"
+#include "support/U_Log.h"
+#include "tests/app/MainDlgFixture.h"
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+class TestPrintRoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aDroppedPictureComesOutAtItsSize()
+    {
+        REQUIRE_TEST_PRINTER(pdfDir);
+        QStringList boxes;
+        SetMessageBoxAnswerer([&boxes](QMessageBox& box) {
+            boxes << box.text();
+            return QMessageBox::Ok;
+        });
+        User user(true);
+        QTemporaryDir dir;
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"), 700, 900);
+        MainDlgEnvironment environment = MainDlgEnvironment::System();
+        environment.launcher = std::make_shared<platform::RecordingLauncher>();
+        TMainDlg dlg(environment);
+        Tpreviewdlg preview(&dlg);
+        dlg.SetForms(nullptr, &preview, nullptr);
+        dlg.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.Started(), 20000);
+        QCOMPARE(dlg.SheetPrinter()->Printer().Name(), QString("TestPDF"));
+
+        dlg.DroppedFiles() << picture;
+        dlg.FilesDropped();
+        dlg.findChild<QSlider*>("num_trk")->setValue(5);
+        const QStringList before = PrintedPdfs(pdfDir);
+        QTimer::singleShot(0, &preview, [&preview] {
+            QTRY_VERIFY(preview.isVisible());
+            QTest::mouseClick(preview.findChild<QPushButton*>("print_btn"), Qt::LeftButton);
+        });
+        dlg.print_btnClick();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+        const QStringList log = dlg.Log()->Lines();
+        QVERIFY(log[0].endsWith("Printing : Done"));
+        QVERIFY(log[1].endsWith("Printing : Operation in progress"));
+        QVERIFY(log[2].endsWith("Printing : Preview"));
+
+        const QString printed = WaitForNewPdf(pdfDir, before);
+        QVERIFY2(!printed.isEmpty(), "no PDF came out of the test printer");
+        constexpr int kDpi = 50;
+        const QImage raster = Rasterise(printed, kDpi, dir);
+        QVERIFY(!raster.isNull());
+        const TIDPrinter& sheet = *dlg.SheetPrinter();
+        const SheetLayout layout = sheet.Layout();
+        const QPoint offset(sheet.PhysicalOffsetX(), sheet.PhysicalOffsetY());
+        const QList<QPoint> blocks = RedBlocks(raster);
+        QCOMPARE(blocks.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const QPoint expected = (layout.places[i] + offset) * kDpi / sheet.DpiX();
+            QVERIFY2((blocks[i] - expected).manhattanLength() <= 3,
+                qPrintable(QString("photo %1 at %2,%3, expected %4,%5")
+                               .arg(i)
+                               .arg(blocks[i].x())
+                               .arg(blocks[i].y())
+                               .arg(expected.x())
+                               .arg(expected.y())));
+        }
+        // On paper the photo is 35 x 45 mm: its red half 17.5 mm wide and 45 mm high.
+        const QPoint first = blocks[0];
+        int width = 0;
+        while (IsRed(raster.pixel(first.x() + width, first.y() + 2)))
+            ++width;
+        int height = 0;
+        while (first.y() + height < raster.height() && IsRed(raster.pixel(first.x() + 2, first.y() + height)))
+            ++height;
+        QVERIFY2(qAbs(width - 17.5 / 25.4 * kDpi) <= 1.5, qPrintable(QString::number(width)));
+        QVERIFY2(qAbs(height - 45 / 25.4 * kDpi) <= 1.5, qPrintable(QString::number(height)));
+        SetMessageBoxAnswerer({});
+    }
+};
+
+QTEST_MAIN(TestPrintRoad)
+#include "tst_printroad.moc"
