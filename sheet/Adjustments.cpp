@@ -1,19 +1,27 @@
 // Picture adjustments on 32-bit ARGB pixels.
+//
+// How sepia stays exact in integers: each mixed channel is a sum of three products of a byte with a weight
+// in thousandths, so 1000 times its value is an integer n (at most 1351 x 255) and the nearest integer is
+// (n + 500) / 1000, unless n ends in exactly 500. The program has always mixed the channels in double
+// precision, where the weights are not exact: its value is off from n / 1000 by less than 1e-12, which
+// never changes the rounding except at those exact halves, where the sign of the error decides. So a
+// pixel with a half in any channel is mixed in double precision as before (about one colour in 330); every
+// other pixel comes out of integer arithmetic with the very same bits. A row is worked in runs of 16 pixels
+// without branches, which the compiler keeps on vector units; a run with a half in it is redone pixel by pixel.
 #include "sheet/Adjustments.h"
 
+#include "platform/BigBuffer.h"
+
+#include "sheet/Parallel.h"
 #include "sheet/Rounding.h"
 
-#include <QTransform>
-
 #include <algorithm>
+#include <cstdint>
 
-QRgb GreyPixel(QRgb pixel)
-{
-    const int i = (61 * qRed(pixel) + 174 * qGreen(pixel) + 21 * qBlue(pixel)) >> 8;
-    return qRgba(i, i, i, 255);
-}
+namespace {
 
-QRgb SepiaPixel(QRgb pixel)
+// Sepia mixed in double precision and taken to the nearest integer with ties to even, as it has always been.
+QRgb SepiaPixelDouble(QRgb pixel)
 {
     const double r = qRed(pixel);
     const double g = qGreen(pixel);
@@ -23,33 +31,135 @@ QRgb SepiaPixel(QRgb pixel)
         channel(0.272 * r + 0.534 * g + 0.131 * b), 255);
 }
 
-namespace {
+// Sepia in integers; sets `halves` to non-zero when a channel lies exactly halfway, where the result is not
+// the program's. Branch-free, so loops over it run on vector units.
+inline QRgb SepiaInIntegers(QRgb pixel, uint32_t& halves)
+{
+    const uint32_t r = qRed(pixel);
+    const uint32_t g = qGreen(pixel);
+    const uint32_t b = qBlue(pixel);
+    // 1000 times each channel, plus one half.
+    const uint32_t red = 393 * r + 769 * g + 189 * b + 500;
+    const uint32_t green = 349 * r + 686 * g + 168 * b + 500;
+    const uint32_t blue = 272 * r + 534 * g + 131 * b + 500;
+    const uint32_t redUnits = red / 1000;
+    const uint32_t greenUnits = green / 1000;
+    const uint32_t blueUnits = blue / 1000;
+    halves
+        |= uint32_t(redUnits * 1000 == red) | uint32_t(greenUnits * 1000 == green) | uint32_t(blueUnits * 1000 == blue);
+    return 0xFF000000u | std::min(redUnits, 255u) << 16 | std::min(greenUnits, 255u) << 8 | std::min(blueUnits, 255u);
+}
 
-template <typename PixelFn>
-void ApplyToPixels(QImage& picture, PixelFn fn)
+// Sepia of one row in place: runs of pixels in integers, and the rare run with a half in it once more, pixel by
+// pixel, from a copy of its source.
+void SepiaRow(QRgb* line, int width)
+{
+    constexpr int kRun = 16;
+    QRgb source[kRun];
+    int x = 0;
+    for (; x + kRun <= width; x += kRun) {
+        std::copy_n(line + x, kRun, source);
+        uint32_t halves = 0;
+        for (int i = 0; i < kRun; ++i)
+            line[x + i] = SepiaInIntegers(source[i], halves);
+        if (halves != 0) {
+            for (int i = 0; i < kRun; ++i)
+                line[x + i] = SepiaPixel(source[i]);
+        }
+    }
+    for (; x < width; ++x)
+        line[x] = SepiaPixel(line[x]);
+}
+
+// A picture the pixel loops can work on in place: 32-bit, with its own pixels (a shared copy is detached
+// here, once, before any thread writes to it).
+uchar* OwnPixels(QImage& picture)
 {
     if (picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
         picture = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        std::transform(line, line + picture.width(), line, fn);
-    }
+    return picture.bits();
 }
 
-}  // namespace
+// Runs `rowFn(line, width)` on every row, bands of rows on every core.
+template <typename RowFn>
+void ApplyToRows(QImage& picture, RowFn rowFn)
+{
+    uchar* bits = OwnPixels(picture);
+    if (bits == nullptr)
+        return;
+    const qsizetype stride = picture.bytesPerLine();
+    const int width = picture.width();
+    ParallelRows(0, picture.height(), [&](int y) { rowFn(reinterpret_cast<QRgb*>(bits + stride * y), width); });
+}
+
+void GreyRow(QRgb* line, int width)
+{
+    std::transform(line, line + width, line, GreyPixel);
+}
+
+} // namespace
+
+QRgb GreyPixel(QRgb pixel)
+{
+    const int i = (61 * qRed(pixel) + 174 * qGreen(pixel) + 21 * qBlue(pixel)) >> 8;
+    return qRgba(i, i, i, 255);
+}
+
+QRgb SepiaPixel(QRgb pixel)
+{
+    uint32_t halves = 0;
+    const QRgb sepia = SepiaInIntegers(pixel, halves);
+    return halves != 0 ? SepiaPixelDouble(pixel) : sepia;
+}
 
 void ApplyGreyscale(QImage& picture)
 {
-    ApplyToPixels(picture, GreyPixel);
+    ApplyToRows(picture, GreyRow);
 }
 
 void ApplySepia(QImage& picture)
 {
-    ApplyToPixels(picture, SepiaPixel);
+    ApplyToRows(picture, SepiaRow);
 }
 
 QImage RotateQuarter(const QImage& picture)
 {
-    // Qt turns exact quarter turns by moving pixels (no resampling), in cache-friendly tiles.
-    return picture.convertToFormat(QImage::Format_ARGB32).transformed(QTransform().rotate(90));
+    // 32-bit pixels without premultiplied alpha; RGB32 has the same bits with alpha 255 and is read as it is.
+    const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_ARGB32);
+    const int width = source.width();
+    const int height = source.height();
+    if (source.isNull())
+        return {};
+    QImage turned = platform::NewBigImage(height, width, QImage::Format_ARGB32);
+    if (turned.isNull())
+        turned = QImage(height, width, QImage::Format_ARGB32);
+    if (turned.isNull())
+        return {};
+    turned.setDotsPerMeterX(source.dotsPerMeterY());
+    turned.setDotsPerMeterY(source.dotsPerMeterX());
+
+    // Source column x becomes row x of the result, read from the bottom up. Both are walked in square tiles
+    // small enough that the rows of a tile stay in the cache while its columns are gathered; each core turns
+    // its own band of result rows.
+    constexpr int kTile = 64;
+    const uchar* in = source.constBits();
+    uchar* out = turned.bits();
+    const qsizetype inStride = source.bytesPerLine();
+    const qsizetype outStride = turned.bytesPerLine();
+    ParallelBands(0, width, kTile, [&](int firstColumn, int endColumn) {
+        for (int y0 = 0; y0 < height; y0 += kTile) {
+            const int y1 = std::min(y0 + kTile, height);
+            for (int x0 = firstColumn; x0 < endColumn; x0 += kTile) {
+                const int x1 = std::min(x0 + kTile, endColumn);
+                for (int x = x0; x < x1; ++x) {
+                    auto* row = reinterpret_cast<QRgb*>(out + outStride * x);
+                    for (int y = y0; y < y1; ++y)
+                        row[height - 1 - y] = reinterpret_cast<const QRgb*>(in + inStride * y)[x];
+                }
+            }
+        }
+    });
+    return turned;
 }

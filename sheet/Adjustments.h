@@ -9,8 +9,10 @@ QRgb GreyPixel(QRgb pixel);
 // Sepia tone, each channel taken to the nearest integer (ties to even) and capped at 255, alpha 255.
 QRgb SepiaPixel(QRgb pixel);
 
-// Applies a pixel function to every pixel of a 32-bit picture in place.
+// Applies the pixel function to every pixel in place, rows shared between the cores. A picture that is not
+// 32-bit RGB or ARGB becomes ARGB first; a shared copy is detached, so other copies keep their pixels.
 void ApplyGreyscale(QImage& picture);
 void ApplySepia(QImage& picture);
-// A quarter turn clockwise: W x H becomes H x W and pixel (x, y) moves to (H - 1 - y, x).
+// A quarter turn clockwise: W x H becomes H x W and pixel (x, y) moves to (H - 1 - y, x). The result is
+// ARGB32; it is null for a null picture and when the memory for the result cannot be had.
 QImage RotateQuarter(const QImage& picture);

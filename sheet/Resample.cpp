@@ -12,12 +12,12 @@
 
 #include "platform/BigBuffer.h"
 
+#include "sheet/Parallel.h"
 #include "sheet/Rounding.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,27 +72,6 @@ Taps MakeTaps(int sourceLength, int destinationLength)
         taps.weights[taps.offset[d] + largest] += kWeightOne - sum;
     }
     return taps;
-}
-
-// Runs `row(y)` for every y in [begin, end), the rows shared between the processor's cores.
-template <typename RowFn>
-void ParallelRows(int begin, int end, const RowFn& row)
-{
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    const int rows = end - begin;
-    if (threads == 1 || rows < 64) {
-        for (int y = begin; y < end; ++y)
-            row(y);
-        return;
-    }
-    const auto run = [&](int part) {
-        for (int y = begin + rows * part / threads; y < begin + rows * (part + 1) / threads; ++y)
-            row(y);
-    };
-    std::vector<std::jthread> workers;
-    for (int part = 1; part < threads; ++part)
-        workers.emplace_back(run, part);
-    run(0);
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Benchmarks of the picture adjustments on a 24-megapixel camera picture (6000 x 4000, 32-bit ARGB).
+#include "sheet/Adjustments.h"
+
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A picture with every kind of colour in it: smooth gradients under a fixed pseudo-random noise, so no
+// kernel gets a flat picture that is unrealistically kind to it.
+const QImage& CameraPicture()
+{
+    static const QImage picture = [] {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+        uint32_t state = 0x2545F491u;
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < kWidth; ++x) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int noise = int(state & 31) - 16;
+                const auto channel = [noise](int value) { return qBound(0, value + noise, 255); };
+                line[x] = qRgb(channel(x * 255 / kWidth), channel(y * 255 / kHeight), channel((x + y) % 256));
+            }
+        }
+        return image;
+    }();
+    return picture;
+}
+
+// Runs `adjust` on a fresh copy of the picture each time, as the program does after reloading it.
+template <typename Adjust>
+void InPlace(benchmark::State& state, Adjust adjust)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage picture = CameraPicture().copy();
+        state.ResumeTiming();
+        adjust(picture);
+        benchmark::DoNotOptimize(picture.constBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_Greyscale(benchmark::State& state)
+{
+    InPlace(state, ApplyGreyscale);
+}
+
+void BM_Sepia(benchmark::State& state)
+{
+    InPlace(state, ApplySepia);
+}
+
+void BM_RotateQuarter(benchmark::State& state)
+{
+    const QImage& picture = CameraPicture();
+    for (auto _ : state) {
+        QImage turned = RotateQuarter(picture);
+        benchmark::DoNotOptimize(turned.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+} // namespace
+
+// Wall time: the kernels share their work between the cores.
+BENCHMARK(BM_Greyscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sepia)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
