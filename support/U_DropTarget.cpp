@@ -39,8 +39,7 @@ QStringList DroppedLocalPaths(const QMimeData* data)
     return paths;
 }
 
-TMyWideDropTarget::TMyWideDropTarget(
-    QWidget* window, QStringList& files, TDragOverEvent onDragOver, TDropEvent onDrop)
+TMyWideDropTarget::TMyWideDropTarget(QWidget* window, QStringList& files, TDragOverEvent onDragOver, TDropEvent onDrop)
     : QObject(window)
     , m_window(window)
     , m_files(files)
@@ -88,7 +87,9 @@ void TMyWideDropTarget::DragOver(QDragMoveEvent& event)
         m_onDragOver(*this, m_window->mapToGlobal(event.position().toPoint()));
 }
 
-void TMyWideDropTarget::DragLeave() { }
+void TMyWideDropTarget::DragLeave()
+{
+}
 
 void TMyWideDropTarget::Drop(QDropEvent& event)
 {

@@ -179,8 +179,7 @@ void TestDropTarget::refusedDragStaysRefused()
     QWidget window;
     QStringList files;
     int overs = 0;
-    TMyWideDropTarget* target
-        = RegisterDropTarget(&window, files, [&](TMyWideDropTarget&, QPoint) { ++overs; }, {});
+    TMyWideDropTarget* target = RegisterDropTarget(&window, files, [&](TMyWideDropTarget&, QPoint) { ++overs; }, {});
     QVERIFY(target);
     QVERIFY(!target->HasFileList());
 
@@ -218,8 +217,7 @@ void TestDropTarget::dragOverGivesScreenPoint()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList files;
     QList<QPoint> points;
-    QVERIFY(RegisterDropTarget(
-        &window, files, [&](TMyWideDropTarget&, QPoint point) { points.append(point); }, {}));
+    QVERIFY(RegisterDropTarget(&window, files, [&](TMyWideDropTarget&, QPoint point) { points.append(point); }, {}));
 
     const auto images = FileUrls({ "/a/1.jpg" });
     QDragMoveEvent move(kPoint, Qt::CopyAction, images.get(), Qt::LeftButton, Qt::NoModifier);
