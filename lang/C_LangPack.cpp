@@ -370,8 +370,9 @@ void TLangList::ExportTemplate()
         reason = QString::fromLocal8Bit(error.what());
     }
     if (!written) {
-        ShowError(QStringLiteral("Unable to write the template file \"%1\"%2")
-                      .arg(QDir::toNativeSeparators(fileName), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        ShowError(
+            QStringLiteral("Unable to write the template file \"%1\"%2")
+                .arg(QDir::toNativeSeparators(fileName), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     }
 }
 
@@ -399,6 +400,7 @@ void TLangList::ActivationHookActivate()
 const QList<quint16>& ProbedLanguageIds()
 {
     // Ordered by the languages' English names, the neutral language first.
+    // clang-format off
     static const QList<quint16> kIds {
         0x0400, 0x0436, 0x041C, 0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801,
         0x2C01, 0x3001, 0x3401, 0x3801, 0x3C01, 0x4001, 0x042B, 0x044D, 0x042C, 0x082C, 0x042D, 0x0423, 0x0445,
@@ -413,6 +415,7 @@ const QList<quint16>& ProbedLanguageIds()
         0x0430, 0x0441, 0x041D, 0x081D, 0x0449, 0x0444, 0x044A, 0x041E, 0x041F, 0x0422, 0x0420, 0x0820, 0x0443,
         0x0843, 0x042A,
     };
+    // clang-format on
     return kIds;
 }
 

@@ -49,7 +49,8 @@ public:
     void InnerListClick();
     // Draws row `index` into `rect` with `background` and `textColor` (the canvas colours of a selected or
     // unselected row).
-    void DrawRow(QPainter& painter, int index, const QRect& rect, const QBrush& background, const QColor& textColor) const;
+    void DrawRow(
+        QPainter& painter, int index, const QRect& rect, const QBrush& background, const QColor& textColor) const;
 
     QSize sizeHint() const override { return { 121, 100 }; }
 

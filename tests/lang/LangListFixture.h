@@ -113,7 +113,10 @@ public:
     {
         return platform::RegistryStore().ReadInteger(kKey, QStringLiteral("langue"));
     }
-    static void Store(qint32 code) { QVERIFY(platform::RegistryStore().WriteInteger(kKey, QStringLiteral("langue"), code)); }
+    static void Store(qint32 code)
+    {
+        QVERIFY(platform::RegistryStore().WriteInteger(kKey, QStringLiteral("langue"), code));
+    }
 
 private:
     QByteArray m_oldConfig;

@@ -40,10 +40,16 @@ struct ChoiceFixture {
     explicit ChoiceFixture(std::optional<qint32> stored = std::nullopt)
     {
         folders.Write({ .code = 0x040C, .headerName = QStringLiteral("Fran\u00E7ais") });
-        folders.Write({ .code = 0x0407, .listName = QStringLiteral("Deutsch"), .headerName = QStringLiteral("Deutsch"),
-            .listDetail = QStringLiteral("Deutschland"), .caption = QStringLiteral("Hallo") });
-        folders.Write({ .code = 0x0410, .listName = QStringLiteral("Italiano"), .headerName = QStringLiteral("Italiano"),
-            .listDetail = QStringLiteral("Italia"), .caption = QStringLiteral("Ciao") });
+        folders.Write({ .code = 0x0407,
+            .listName = QStringLiteral("Deutsch"),
+            .headerName = QStringLiteral("Deutsch"),
+            .listDetail = QStringLiteral("Deutschland"),
+            .caption = QStringLiteral("Hallo") });
+        folders.Write({ .code = 0x0410,
+            .listName = QStringLiteral("Italiano"),
+            .headerName = QStringLiteral("Italiano"),
+            .listDetail = QStringLiteral("Italia"),
+            .caption = QStringLiteral("Ciao") });
         if (stored)
             Folders::Store(*stored);
         program = std::make_unique<ProgramForm>(folders);
@@ -69,13 +75,13 @@ private slots:
         bool listWasFirst = false;
         int formActivations = 0;
         std::unique_ptr<ChoiceFixture> fixture;
-        const QMetaObject::Connection connection = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [&](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive || !fixture)
-                    return;
-                ++formActivations;
-                listWasFirst = fixture->program->list->Activated();
-            });
+        const QMetaObject::Connection connection
+            = connect(qApp, &QGuiApplication::applicationStateChanged, this, [&](Qt::ApplicationState state) {
+                  if (state != Qt::ApplicationActive || !fixture)
+                      return;
+                  ++formActivations;
+                  listWasFirst = fixture->program->list->Activated();
+              });
         fixture = std::make_unique<ChoiceFixture>(0x040C);
         fixture->program->form->show();
         fixture->program->form->activateWindow();
@@ -91,8 +97,8 @@ private slots:
     {
         ChoiceFixture fixture;
         QCOMPARE(RowTexts(*fixture.choice),
-            (QStringList { QStringLiteral("Fran\u00E7ais [3.7.4.12] - France"), QStringLiteral("Deutsch [3.7.4.12] - Deutschland"),
-                QStringLiteral("Italiano [3.7.4.12] - Italia") }));
+            (QStringList { QStringLiteral("Fran\u00E7ais [3.7.4.12] - France"),
+                QStringLiteral("Deutsch [3.7.4.12] - Deutschland"), QStringLiteral("Italiano [3.7.4.12] - Italia") }));
         QCOMPARE(fixture.choice->InnerList()->item(1)->data(Qt::UserRole).toUInt(), 0x0407u);
         QCOMPARE(fixture.choice->InnerList()->currentRow(), -1);
         QCOMPARE(fixture.choice->HeaderLabel()->text(), QString());
@@ -229,7 +235,8 @@ private slots:
     {
         QFETCH(QSize, flagSize);
         Folders folders;
-        folders.Write({ .code = 0x040C, .flag = flagSize.isEmpty() ? QImage() : Flag(flagSize.width(), flagSize.height()) });
+        folders.Write(
+            { .code = 0x040C, .flag = flagSize.isEmpty() ? QImage() : Flag(flagSize.width(), flagSize.height()) });
         // The second variant shows the flag of the first.
         folders.Write({ .code = 0x1040C });
         ProgramForm program(folders);
@@ -276,7 +283,6 @@ private slots:
             QVERIFY2(firstText >= width + 12 && firstText < width + 24, qPrintable(QString::number(firstText)));
         }
     }
-
 };
 
 QTEST_MAIN(TestLangChoice)

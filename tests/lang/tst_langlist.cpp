@@ -74,11 +74,13 @@ private slots:
         QTest::addColumn<int>("charset");
         QTest::addColumn<QString>("expected");
         QTest::newRow("revision 0: no version") << 0 << 0u << 0 << QStringLiteral("Fran\u00E7ais - France");
-        QTest::newRow("revision 4: version") << 4 << 0x0307100Cu << 0 << QStringLiteral("Fran\u00E7ais [3.7.4.12] - France");
+        QTest::newRow("revision 4: version")
+            << 4 << 0x0307100Cu << 0 << QStringLiteral("Fran\u00E7ais [3.7.4.12] - France");
         QTest::newRow("highest version parts")
             << 4 << 0xFFFFFFFFu << 0 << QStringLiteral("Fran\u00E7ais [255.255.63.1023] - France");
         // Texts in the code page of the file's own character set: Greek here.
-        QTest::newRow("revision 4: Greek file") << 4 << 0x01000000u << 161 << QStringLiteral("\u03A3\u03B1 [1.0.0.0] - \u03A3\u03B1");
+        QTest::newRow("revision 4: Greek file")
+            << 4 << 0x01000000u << 161 << QStringLiteral("\u03A3\u03B1 [1.0.0.0] - \u03A3\u03B1");
     }
 
     void displayText()
@@ -89,11 +91,15 @@ private slots:
         QFETCH(QString, expected);
         Folders folders;
         if (revision == 0) {
-            folders.WriteRaw(0x040C, 0, "Fran\xE7"
-                                        "ais",
+            folders.WriteRaw(0x040C, 0,
+                "Fran\xE7"
+                "ais",
                 "France");
         } else if (charset == 161) {
-            folders.Write({ .listName = QStringLiteral("\u03A3\u03B1"), .listDetail = QStringLiteral("\u03A3\u03B1"), .version = version, .charset = charset });
+            folders.Write({ .listName = QStringLiteral("\u03A3\u03B1"),
+                .listDetail = QStringLiteral("\u03A3\u03B1"),
+                .version = version,
+                .charset = charset });
         } else {
             folders.Write({ .version = version });
         }
@@ -199,8 +205,10 @@ private slots:
         QTest::addColumn<int>("userLanguage");
         QTest::addColumn<quint32>("expected"); // 0: nothing applied
         const std::optional<qint32> none;
-        QTest::newRow("stored code") << Codes { 0x040C, 0x1040C } << std::optional<qint32>(0x1040C) << 0x0409 << 0x1040Cu;
-        QTest::newRow("same language identifier") << Codes { 0x040C } << std::optional<qint32>(0x1040C) << 0x0409 << 0x040Cu;
+        QTest::newRow("stored code") << Codes { 0x040C, 0x1040C } << std::optional<qint32>(0x1040C) << 0x0409
+                                     << 0x1040Cu;
+        QTest::newRow("same language identifier")
+            << Codes { 0x040C } << std::optional<qint32>(0x1040C) << 0x0409 << 0x040Cu;
         QTest::newRow("same primary language")
             << Codes { 0x0407, 0x040C } << std::optional<qint32>(0x080C) << 0x0407 << 0x040Cu;
         QTest::newRow("stored matches nothing: built-in, user's file ignored")
@@ -364,10 +372,11 @@ private slots:
         QTest::addColumn<QStringList>("excluded");
         QTest::addColumn<QString>("mainCaption");
         QTest::addColumn<QString>("otherCaption");
-        QTest::newRow("all forms") << false << QStringList {} << "Bonjour" << "Salut";
+        QTest::newRow("all forms") << false << QStringList {} << "Bonjour"
+                                   << "Salut";
         QTest::newRow("owner form only") << true << QStringList {} << "Bonjour" << kBuiltIn;
-        QTest::newRow("excluded component") << false << QStringList { "x", "MAINDLG.caption_lbl", "maindlg.caption_lbl" }
-                                            << kBuiltIn << "Salut";
+        QTest::newRow("excluded component")
+            << false << QStringList { "x", "MAINDLG.caption_lbl", "maindlg.caption_lbl" } << kBuiltIn << "Salut";
     }
 
     void translatedTree()
@@ -498,8 +507,8 @@ private slots:
             const auto row = std::find_if(LanguageLocales().begin(), LanguageLocales().end(),
                 [languageId](const LanguageLocale& r) { return r.languageId == languageId; });
             QVERIFY2(row != LanguageLocales().end(), qPrintable(QString::number(languageId, 16)));
-            const QLocale locale(QLocale::Language(row->language), QLocale::Script(row->script),
-                QLocale::Territory(row->territory));
+            const QLocale locale(
+                QLocale::Language(row->language), QLocale::Script(row->script), QLocale::Territory(row->territory));
             // A locale this system's locale data cannot represent is one it never reports.
             if (locale.language() != row->language)
                 continue;
