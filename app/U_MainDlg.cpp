@@ -35,7 +35,9 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -46,6 +48,19 @@ constexpr int kTextAspectRatio = 5;
 constexpr int kTextLoadFirst = 69;
 constexpr int kTextNewVersion = 70;
 constexpr int kTextUpToDate = 71;
+
+// With BREVLIN_TIMING set to the wall-clock time (nanoseconds since the epoch) at which the program was
+// started, each moment of the start-up is written to the standard error as "brevlin timing MOMENT MS"; the
+// start-up benchmark reads them. BREVLIN_QUIT_WHEN_STARTED ends the program once the start-up is done.
+void ReportMoment(const char* moment)
+{
+    static const qint64 started = qEnvironmentVariable("BREVLIN_TIMING").toLongLong();
+    if (started <= 0)
+        return;
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "brevlin timing %s %.1f\n", moment, (now - started) / 1e6);
+}
 
 // The real print dialog over the printer's own object. Page ranges and copies mean nothing for a sheet.
 bool ShowPrintDialog(platform::Printer& printer, QWidget* owner)
@@ -225,6 +240,7 @@ void TMainDlg::FormCreate()
 void TMainDlg::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    ReportMoment("shown");
     // The start-up waits for the window to be on screen. Activation may come before the window shows, or
     // never (an X display without a window manager gives no focus): the first of the two starts it.
     QTimer::singleShot(0, this, &TMainDlg::AppEvtActivate);
@@ -248,6 +264,7 @@ void TMainDlg::AppEvtActivate()
     // The print system is asked once; the header, the list and the selection all use this answer.
     const QStringList printers = m_environment.printers();
     WriteHeader(printers.size());
+    ReportMoment("header");
     if (printers.isEmpty())
         return NoPrinter();
     for (qsizetype i = 0; i < printers.size(); ++i)
@@ -276,6 +293,9 @@ void TMainDlg::AppEvtActivate()
         m_ui->format_cmb->setCurrentIndex(0);
     format_cmbChange();
     m_started = true;
+    ReportMoment("ready");
+    if (qEnvironmentVariableIsSet("BREVLIN_QUIT_WHEN_STARTED"))
+        QTimer::singleShot(0, this, &QWidget::close);
 
     m_updateChecker = std::make_unique<TOstrelLite>(m_log.get(), AppTitle());
     m_silentUpdateCheck = true;
