@@ -15,6 +15,7 @@
 #include "sheet/Resample.h"
 #include "sheet/Rounding.h"
 #include "support/C_WideDialogs.h"
+#include "support/U_DropTarget.h"
 #include "support/U_Log.h"
 #include "support/U_Settings.h"
 #include "support/U_ShellFile.h"
@@ -279,6 +280,7 @@ void TMainDlg::AppEvtActivate()
         return NoPrinter();
     }
 
+    RegisterDropTarget(this, m_droppedFiles, {}, [this](TMyWideDropTarget&) { FilesDropped(); });
     // The mask lies over the area the picture fills now and stays there when the area changes height.
     m_ui->img->SetLayer(m_mask->pixmap().toImage(), m_ui->img->PictureRect(), 120);
     normmask_chkClick();
@@ -459,6 +461,7 @@ void TMainDlg::FormDestroy()
     m_sheetPrinter.reset();
     m_printer.reset();
     m_updateChecker.reset();
+    RevokeDropTarget(this);
     m_log.reset();
 }
 

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -246,12 +248,19 @@ private slots:
         QFETCH(QSize, shown);
         Start();
         QSize size(100, 130);
+        QList<QUrl> urls;
         for (const QString& name : names) {
-            WritePicture(m_user->home.filePath(name), size);
-            m_dlg->DroppedFiles() << m_user->home.filePath(name);
+            urls << QUrl::fromLocalFile(WritePicture(m_user->home.filePath(name), size));
             size += QSize(10, 10);
         }
-        m_dlg->FilesDropped();
+        // Dropped from a file manager onto the window.
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_dlg.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_dlg.get(), &drop);
         QCOMPARE(Picture().size(), shown);
         QVERIFY(m_dlg->DroppedFiles().isEmpty());
     }
