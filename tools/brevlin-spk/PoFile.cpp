@@ -300,7 +300,7 @@ PoCatalogue ParsePo(const QByteArray& bytes, const QString& fileName)
         const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype n = 0; n < lines.size(); ++n) {
             QStringDecoder lineDecoder(QStringDecoder::Utf8);
-            (void)lineDecoder.decode(lines[n]);
+            const QString decoded = lineDecoder.decode(lines[n]);
             if (lineDecoder.hasError())
                 Fail(fileName, int(n + 1), QStringLiteral("the text is not UTF-8"));
         }
