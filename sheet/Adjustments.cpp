@@ -31,23 +31,26 @@ QRgb SepiaPixelDouble(QRgb pixel)
         channel(0.272 * r + 0.534 * g + 0.131 * b), 255);
 }
 
-// Sepia in integers; sets `halves` to non-zero when a channel lies exactly halfway, where the result is not
-// the program's. Branch-free, so loops over it run on vector units.
+// Sepia in exact whole numbers; sets `halves` to non-zero when a channel lies exactly halfway, where the result
+// is not the program's. The whole numbers stay below 2^24, so single-precision lanes hold them exactly, and
+// t / 1000 + 0.0005 in single precision is within 1e-4 of its true value, which is at least 0.0005 away from
+// the next whole number: truncating it gives the exact quotient. Branch-free, so loops over it run on vector
+// units.
 inline QRgb SepiaInIntegers(QRgb pixel, uint32_t& halves)
 {
-    const uint32_t r = qRed(pixel);
-    const uint32_t g = qGreen(pixel);
-    const uint32_t b = qBlue(pixel);
+    const auto r = float(qRed(pixel));
+    const auto g = float(qGreen(pixel));
+    const auto b = float(qBlue(pixel));
     // 1000 times each channel, plus one half.
-    const uint32_t red = 393 * r + 769 * g + 189 * b + 500;
-    const uint32_t green = 349 * r + 686 * g + 168 * b + 500;
-    const uint32_t blue = 272 * r + 534 * g + 131 * b + 500;
-    const uint32_t redUnits = red / 1000;
-    const uint32_t greenUnits = green / 1000;
-    const uint32_t blueUnits = blue / 1000;
-    halves
-        |= uint32_t(redUnits * 1000 == red) | uint32_t(greenUnits * 1000 == green) | uint32_t(blueUnits * 1000 == blue);
-    return 0xFF000000u | std::min(redUnits, 255u) << 16 | std::min(greenUnits, 255u) << 8 | std::min(blueUnits, 255u);
+    const float red = 393.0f * r + 769.0f * g + 189.0f * b + 500.0f;
+    const float green = 349.0f * r + 686.0f * g + 168.0f * b + 500.0f;
+    const float blue = 272.0f * r + 534.0f * g + 131.0f * b + 500.0f;
+    const int redUnits = int(red * 0.001f + 0.0005f);
+    const int greenUnits = int(green * 0.001f + 0.0005f);
+    const int blueUnits = int(blue * 0.001f + 0.0005f);
+    halves |= uint32_t(float(redUnits) * 1000.0f == red) | uint32_t(float(greenUnits) * 1000.0f == green)
+        | uint32_t(float(blueUnits) * 1000.0f == blue);
+    return qRgba(std::min(redUnits, 255), std::min(greenUnits, 255), std::min(blueUnits, 255), 255);
 }
 
 // Sepia of one row in place: runs of pixels in integers, and the rare run with a half in it once more, pixel by
@@ -92,17 +95,30 @@ void ApplyToRows(QImage& picture, RowFn rowFn)
     ParallelRows(0, picture.height(), [&](int y) { rowFn(reinterpret_cast<QRgb*>(bits + stride * y), width); });
 }
 
+inline QRgb GreyOf(QRgb pixel)
+{
+    const uint32_t i = (61 * qRed(pixel) + 174 * qGreen(pixel) + 21 * qBlue(pixel)) >> 8;
+    return 0xFF000000u | i * 0x010101u;
+}
+
+// Greyscale of one row in place, in runs of 16 pixels that the compiler keeps on vector units.
 void GreyRow(QRgb* line, int width)
 {
-    std::transform(line, line + width, line, GreyPixel);
+    constexpr int kRun = 16;
+    int x = 0;
+    for (; x + kRun <= width; x += kRun) {
+        for (int i = 0; i < kRun; ++i)
+            line[x + i] = GreyOf(line[x + i]);
+    }
+    for (; x < width; ++x)
+        line[x] = GreyOf(line[x]);
 }
 
 } // namespace
 
 QRgb GreyPixel(QRgb pixel)
 {
-    const int i = (61 * qRed(pixel) + 174 * qGreen(pixel) + 21 * qBlue(pixel)) >> 8;
-    return qRgba(i, i, i, 255);
+    return GreyOf(pixel);
 }
 
 QRgb SepiaPixel(QRgb pixel)
