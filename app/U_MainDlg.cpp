@@ -8,6 +8,7 @@
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
+#include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
 #include "sheet/Adjustments.h"
@@ -176,6 +177,13 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     connect(m_ui->ChangeLog1, &QAction::triggered, this, &TMainDlg::ChangeLog1Click);
     connect(m_ui->About1, &QAction::triggered, this, &TMainDlg::About1Click);
     connect(m_appEvt, &TApplicationEvents::OnActivate, this, &TMainDlg::AppEvtActivate);
+    // The language list comes last, so the remembered language is applied before the window's own start-up.
+    m_langue = new TLangList(
+        this, QStringLiteral("langue"), LangListEnvironment::System(m_environment.programFile, m_environment.arguments));
+    m_langue->SetFilePrefix(QStringLiteral("BVN_"));
+    m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
+    m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
+    m_langue->Loaded();
     FormCreate();
 }
 
@@ -254,6 +262,8 @@ void TMainDlg::AppEvtActivate()
         return;
     m_activationPending = false;
     disconnect(m_appEvt, &TApplicationEvents::OnActivate, this, nullptr);
+    // The language first, whichever of activation and showing came first.
+    m_langue->ActivationHookActivate();
 
     WriteMakerValue(AppTitle(), m_environment.programFile);
     setWindowTitle(Caption());

@@ -14,6 +14,7 @@
 class QLabel;
 class TAboutDlg;
 class TApplicationEvents;
+class TLangList;
 class TLogFile;
 class TOstrelLite;
 class TSettingsDlg;
@@ -61,6 +62,7 @@ public:
     static bool PortableMode();
 
     TTextStorage* main_ts() const { return m_mainTs; }
+    TLangList* langue() const { return m_langue; }
     TLogFile* Log() const { return m_log.get(); }
     TIDPrinter* SheetPrinter() const { return m_sheetPrinter.get(); }
     bool Started() const { return m_started; }
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<TIDPrinter> m_sheetPrinter;
     QLabel* m_mask = nullptr; // the hidden holder of the norm-mask drawing
     TApplicationEvents* m_appEvt = nullptr;
+    TLangList* m_langue = nullptr;
     TWideOpenDialog* m_wod = nullptr;
     TSettingsDlg* m_settingsDlg = nullptr;
     Tpreviewdlg* m_previewDlg = nullptr;

@@ -2,6 +2,10 @@
 #include "app/U_MainDlg.h"
 #include "MainDlgFixture.h"
 #include "app/U_MsgDlg.h"
+#include "app/U_PreviewDlg.h"
+#include "app/U_SettingsDlg.h"
+#include "app/U_about.h"
+#include "lang/C_LangPack.h"
 #include "platform/VirtualPage.h"
 #include "support/U_Settings.h"
 
@@ -216,6 +220,42 @@ private slots:
         }
         QCOMPARE(ReadProductSetting("PicFormatIdx"), QString("19"));
         QVERIFY(ReadLog(user.DataFolder() + "Brevlin.log").contains("Selecting format : 35 x 45 mm (Czech Republic)"));
+    }
+
+    void languageSwitchReachesEveryWindowAndIsRemembered()
+    {
+        User user(true);
+        QVERIFY(QFile::copy(BREVLIN_LANGUAGE_DIR "/BVN_0000040C.SPK", user.programFolder + "/BVN_0000040C.SPK"));
+        const auto printNow = [](QWidget& window) { return window.findChild<QPushButton*>("print_btn")->text(); };
+        {
+            TMainDlg dlg(Environment(user, { "TestPDF" }));
+            TSettingsDlg settings(&dlg);
+            Tpreviewdlg preview(&dlg);
+            TAboutDlg about(&dlg);
+            dlg.SetForms(&settings, &preview, &about);
+            dlg.show();
+            QTRY_VERIFY(dlg.Started());
+            auto* formats = dlg.findChild<QComboBox*>("format_cmb");
+            formats->setCurrentIndex(4);
+            dlg.format_cmbChange();
+            QCOMPARE(printNow(dlg), QString("Print Now"));
+            TLangList* langue = dlg.langue();
+            QCOMPARE(langue->Languages().size(), 1);
+            langue->SetLanguageIndex(0);
+            QVERIFY(langue->LanguageLoaded());
+            // Every window at once, the format labels rebuilt, the selection kept.
+            QCOMPARE(printNow(dlg), QString("Imprimer"));
+            QCOMPARE(printNow(preview), QString("Imprimer"));
+            QCOMPARE(formats->currentIndex(), 4);
+            QVERIFY2(formats->itemText(4).contains("Autriche"), qPrintable(formats->itemText(4)));
+            dlg.close();
+        }
+        TMainDlg dlg(Environment(user, { "TestPDF" }));
+        dlg.show();
+        QTRY_VERIFY(dlg.Started());
+        QCOMPARE(printNow(dlg), QString("Imprimer"));
+        QCOMPARE(dlg.findChild<QComboBox*>("format_cmb")->currentIndex(), 4);
+        QVERIFY(dlg.findChild<QComboBox*>("format_cmb")->currentText().contains("Autriche"));
     }
 
 private:
