@@ -5,13 +5,14 @@ set -euo pipefail
 # Build: compiler, CMake and Ninja, Qt 6 (widgets, printing, network, tests), libjpeg-turbo, zlib, SQLite.
 # Run and test: the SVG plugins that draw the buttons' pictures, the CUPS scheduler with the virtual PDF
 # printer, poppler to rasterise printed PDFs, a font for PDF pages, Xvfb for a screenshot on machines
-# without a display.
+# without a display, openssl to make the update check's test certificates, gettext to check the
+# translators' catalogues.
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
-    libqt6svg6 xvfb xauth
+    libqt6svg6 xvfb xauth openssl gettext
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)
