@@ -157,17 +157,19 @@ QImage RotateQuarter(const QImage& picture)
     turned.setDotsPerMeterY(source.dotsPerMeterX());
 
     // Source column x becomes row x of the result, read from the bottom up. Both are walked in square tiles
-    // small enough that the rows of a tile stay in the cache while its columns are gathered; each core turns
-    // its own band of result rows.
+    // small enough that the rows of a tile stay in the cache while its columns are gathered; the cores take
+    // bands of result rows, whole tiles wide, in turn.
     constexpr int kTile = 64;
     const uchar* in = source.constBits();
     uchar* out = turned.bits();
     const qsizetype inStride = source.bytesPerLine();
     const qsizetype outStride = turned.bytesPerLine();
-    ParallelBands(0, width, kTile, [&](int firstColumn, int endColumn) {
+    const int tileColumns = (width + kTile - 1) / kTile;
+    ParallelBands(0, tileColumns, 2, [&](int firstTile, int endTile) {
+        const int endColumn = std::min(endTile * kTile, width);
         for (int y0 = 0; y0 < height; y0 += kTile) {
             const int y1 = std::min(y0 + kTile, height);
-            for (int x0 = firstColumn; x0 < endColumn; x0 += kTile) {
+            for (int x0 = firstTile * kTile; x0 < endColumn; x0 += kTile) {
                 const int x1 = std::min(x0 + kTile, endColumn);
                 for (int x = x0; x < x1; ++x) {
                     auto* row = reinterpret_cast<QRgb*>(out + outStride * x);

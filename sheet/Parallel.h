@@ -2,14 +2,17 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 // Runs `band(first, last)` on consecutive parts [first, last) that together cover [begin, end) exactly once,
-// one part per core (at most 8) and each on its own thread; the call returns when every part is done. A range
-// shorter than `serialBelow` is one part on the calling thread, and so is any part whose thread cannot be
-// started. The parts must not depend on one another.
+// shared between the cores (at most 8 threads, the calling one among them); the call returns when every part
+// is done. The parts are small and handed out in turn, so a core that the system gives less time to takes
+// fewer of them instead of holding the others up. A range shorter than `serialBelow` is one part on the
+// calling thread; when no thread can be started the calling thread does every part. The parts must not
+// depend on one another.
 template <typename BandFn>
 void ParallelBands(int begin, int end, int serialBelow, const BandFn& band)
 {
@@ -21,21 +24,22 @@ void ParallelBands(int begin, int end, int serialBelow, const BandFn& band)
         band(begin, end);
         return;
     }
-    const auto run = [&](int part) {
-        band(begin + int(long(count) * part / threads), begin + int(long(count) * (part + 1) / threads));
+    const int parts = std::min(count, threads * 16);
+    std::atomic<int> next { 0 };
+    const auto work = [&] {
+        for (int part = next.fetch_add(1, std::memory_order_relaxed); part < parts;
+             part = next.fetch_add(1, std::memory_order_relaxed))
+            band(begin + int(long(count) * part / parts), begin + int(long(count) * (part + 1) / parts));
     };
     std::vector<std::jthread> workers;
     workers.reserve(threads - 1);
-    int part = 1;
     try {
-        for (; part < threads; ++part)
-            workers.emplace_back(run, part);
+        for (int i = 1; i < threads; ++i)
+            workers.emplace_back(work);
     } catch (const std::system_error&) {
-        // Out of threads: what was not handed out is done here.
-        for (; part < threads; ++part)
-            run(part);
+        // Out of threads: the ones running and this one share the parts.
     }
-    run(0);
+    work();
 }
 
 // Runs `row(y)` for every y in [begin, end), the rows shared between the processor's cores.
