@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -71,8 +72,18 @@ inline QStringList PrintedPdfs(const QString& pdfDir)
     return QDir(pdfDir).entryList({ "*.pdf" }, QDir::Files);
 }
 
-// Waits (up to two minutes) for a PDF that was not among `before`; empty when none came. The job is
-// spooled when printing returns; the PDF appears when the backend is done with it.
+// True when the PDF at `path` is complete: it ends with its end-of-file marker.
+inline bool PdfComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(file.size() - 16);
+    return file.read(16).contains("%%EOF");
+}
+
+// Waits (up to two minutes) for a complete PDF that was not among `before`; empty when none came. The job
+// is spooled when printing returns; the backend writes the PDF afterwards.
 inline QString WaitForNewPdf(const QString& pdfDir, const QStringList& before)
 {
     const QDir out(pdfDir);
@@ -80,10 +91,8 @@ inline QString WaitForNewPdf(const QString& pdfDir, const QStringList& before)
     waited.start();
     while (waited.elapsed() < 120000) {
         for (const QString& name : out.entryList({ "*.pdf" }, QDir::Files, QDir::Time))
-            if (!before.contains(name)) {
-                QTest::qWait(500); // the backend renames the finished file into place; give it a moment
+            if (!before.contains(name) && PdfComplete(out.filePath(name)))
                 return out.filePath(name);
-            }
         QTest::qWait(250);
     }
     return {};

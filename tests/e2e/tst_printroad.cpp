@@ -1,12 +1,16 @@
 // The whole road from a picture to paper, in the program's own windows, on the private test printer: a
-// dropped picture, the count, "Print Now", the preview's "Print Now", and the PDF that comes out.
+// picture chosen in the open dialog, the format, the count, "Print Now", the preview's "Print Now", and the
+// PDF that comes out.
 #include "PrintedSheet.h"
 #include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
+#include "support/C_WideDialogs.h"
 #include "support/U_Log.h"
 #include "tests/app/MainDlgFixture.h"
 
+#include <QComboBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -15,7 +19,7 @@ class TestPrintRoad : public QObject {
     Q_OBJECT
 
 private slots:
-    void aDroppedPictureComesOutAtItsSize()
+    void aLoadedPictureComesOutAtItsSize()
     {
         REQUIRE_TEST_PRINTER(pdfDir);
         QStringList boxes;
@@ -25,7 +29,7 @@ private slots:
         });
         User user(true);
         QTemporaryDir dir;
-        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"), 700, 900);
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"), 800, 800);
         MainDlgEnvironment environment = MainDlgEnvironment::System();
         environment.launcher = std::make_shared<platform::RecordingLauncher>();
         TMainDlg dlg(environment);
@@ -35,8 +39,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Started(), 20000);
         QCOMPARE(dlg.SheetPrinter()->Printer().Name(), QString("TestPDF"));
 
-        dlg.DroppedFiles() << picture;
-        dlg.FilesDropped();
+        auto* formats = dlg.findChild<QComboBox*>("format_cmb");
+        const int unitedStates = formats->findText("2 x 2 in (United States)");
+        QVERIFY(unitedStates >= 0);
+        formats->setCurrentIndex(unitedStates);
+        dlg.format_cmbChange();
+        SetOpenDialogAnswerer([&picture](QFileDialog&) -> std::optional<QStringList> { return QStringList { picture }; });
+        dlg.findChild<QPushButton*>("JvBitBtn1")->click();
+        SetOpenDialogAnswerer({});
+        QCOMPARE(dlg.WorkFile(), user.DataFolder() + "Brevlin.jpg");
         dlg.findChild<QSlider*>("num_trk")->setValue(5);
         const QStringList before = PrintedPdfs(pdfDir);
         QTimer::singleShot(0, &preview, [&preview] {
@@ -70,16 +81,20 @@ private slots:
                                .arg(expected.x())
                                .arg(expected.y())));
         }
-        // On paper the photo is 35 x 45 mm: its red half 17.5 mm wide and 45 mm high.
-        const QPoint first = blocks[0];
+        // On paper the photo is 2 x 2 in, taken as 50 x 50 mm: its red half 25 mm wide and 50 mm high. Measured
+        // at 254 dpi, a tenth of a millimetre a pixel.
+        constexpr int kFineDpi = 254;
+        const QImage fine = Rasterise(printed, kFineDpi, dir);
+        QVERIFY(!fine.isNull());
+        const QPoint first = RedBlocks(fine).value(0);
         int width = 0;
-        while (IsRed(raster.pixel(first.x() + width, first.y() + 2)))
+        while (first.x() + width < fine.width() && IsRed(fine.pixel(first.x() + width, first.y() + 5)))
             ++width;
         int height = 0;
-        while (first.y() + height < raster.height() && IsRed(raster.pixel(first.x() + 2, first.y() + height)))
+        while (first.y() + height < fine.height() && IsRed(fine.pixel(first.x() + 5, first.y() + height)))
             ++height;
-        QVERIFY2(qAbs(width - 17.5 / 25.4 * kDpi) <= 1.5, qPrintable(QString::number(width)));
-        QVERIFY2(qAbs(height - 45 / 25.4 * kDpi) <= 1.5, qPrintable(QString::number(height)));
+        QVERIFY2(qAbs(width - 250) <= 3, qPrintable(QString::number(width)));
+        QVERIFY2(qAbs(height - 500) <= 3, qPrintable(QString::number(height)));
         SetMessageBoxAnswerer({});
     }
 };
