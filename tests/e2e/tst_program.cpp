@@ -1,5 +1,6 @@
 // The real program, started as a user starts it (offscreen), against the private CUPS scheduler: the
 // start-up's log header, the stored format, the no-printer path, and a clean end on a polite request.
+#include "lang/C_LangRecordFile.h"
 #include "platform/RegistryStore.h"
 #include "support/U_Settings.h"
 
@@ -181,6 +182,41 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(ini.readAll().contains("PicFormatIdx=19"));
         QCOMPARE(StoredValue(home, "PicFormatIdx"), QString());
+    }
+
+    void coWritesTheTranslatorsTemplate_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("-co") << "-co";
+        QTest::newRow("/CO") << "/CO";
+    }
+
+    void coWritesTheTranslatorsTemplate()
+    {
+        // The template beside the program holds the built-in texts of every window, replacing an older one.
+        QFETCH(QString, argument);
+        Home home(true);
+        const QString templateFile = home.dir.filePath("program/BVN_ORIGINAL.SPK");
+        QFile old(templateFile);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older template");
+        old.close();
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, { argument });
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QVERIFY(Terminate(program));
+        LanguageFile written;
+        QCOMPARE(ReadLanguageFile(templateFile, written), LanguageFileStatus::Read);
+        QHash<QString, LanguageBlock> blocks;
+        for (const LanguageBlock& block : written.blocks)
+            blocks.insert(block.path, block);
+        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.size(), 78);
+        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.value(69), QString("Load a picture first"));
+        QCOMPARE(blocks.value("MainDlg.print_btn").caption.text, QString("Print Now"));
+        QCOMPARE(blocks.value("previewdlg.saveimg_btn").caption.text, QString("Save as image"));
+        QVERIFY(blocks.contains("AboutDlg.TS_about"));
     }
 
     void noPrinterSaysSoAndEnds()
