@@ -112,6 +112,8 @@ int main(int argc, char** argv)
         dlg.print_btnClick();
         std::printf("%-24s %8.1f ms\n", "print now -> preview", shown);
         std::printf("%-24s %8.1f ms\n", "save as image", saved);
+        // Memory that stays from one round to the next: it must not grow.
+        std::printf("round %d: %s\n", round + 1, StatusLine("VmRSS").constData());
     }
     std::printf("saved sheet: %lld bytes\n", static_cast<long long>(QFile(output).size()));
     std::printf("%s\n%s\n", StatusLine("VmHWM").constData(), StatusLine("VmRSS").constData());
