@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 // The test printer's output folder, or empty when no private scheduler runs (the test then skips, or
 // fails when the suite requires the printer).
 #define REQUIRE_TEST_PRINTER(pdfDir)                                                                         \
@@ -64,6 +66,27 @@ inline QImage Rasterise(const QString& pdf, int dpi, const QTemporaryDir& dir)
     const QString prefix = dir.filePath(QFileInfo(pdf).completeBaseName() + "-raster");
     QProcess::execute("pdftoppm", { "-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix });
     return QImage(prefix + ".png");
+}
+
+// Where the photos found on a sheet rasterised at `rasterDpi` differ from where the printer was told to put
+// them (`places` in the printer's dots at `printerDpi`, measured from the printable area at `offset`): one
+// line naming the first photo more than three pixels away or a wrong count; empty when all are in place.
+inline QString MisplacedPhotos(
+    const QList<QPoint>& found, const std::vector<QPoint>& places, QPoint offset, int printerDpi, int rasterDpi)
+{
+    if (found.size() != qsizetype(places.size()))
+        return QString("%1 photos found, %2 expected").arg(found.size()).arg(places.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QPoint expected = (places[size_t(i)] + offset) * rasterDpi / printerDpi;
+        if ((found[i] - expected).manhattanLength() > 3)
+            return QString("photo %1 at %2,%3, expected %4,%5")
+                .arg(i)
+                .arg(found[i].x())
+                .arg(found[i].y())
+                .arg(expected.x())
+                .arg(expected.y());
+    }
+    return {};
 }
 
 // The PDFs in the printer's output folder now, to tell the next one from them.

@@ -69,18 +69,9 @@ private slots:
         const TIDPrinter& sheet = *dlg.SheetPrinter();
         const SheetLayout layout = sheet.Layout();
         const QPoint offset(sheet.PhysicalOffsetX(), sheet.PhysicalOffsetY());
-        const QList<QPoint> blocks = RedBlocks(raster);
-        QCOMPARE(blocks.size(), 5);
-        for (int i = 0; i < 5; ++i) {
-            const QPoint expected = (layout.places[i] + offset) * kDpi / sheet.DpiX();
-            QVERIFY2((blocks[i] - expected).manhattanLength() <= 3,
-                qPrintable(QString("photo %1 at %2,%3, expected %4,%5")
-                               .arg(i)
-                               .arg(blocks[i].x())
-                               .arg(blocks[i].y())
-                               .arg(expected.x())
-                               .arg(expected.y())));
-        }
+        const std::vector<QPoint> expected(layout.places.begin(), layout.places.begin() + 5);
+        const QString misplaced = MisplacedPhotos(RedBlocks(raster), expected, offset, sheet.DpiX(), kDpi);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         // On paper the photo is 2 x 2 in, taken as 50 x 50 mm: its red half 25 mm wide and 50 mm high. Measured
         // at 254 dpi, a tenth of a millimetre a pixel.
         constexpr int kFineDpi = 254;

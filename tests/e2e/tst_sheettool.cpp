@@ -244,18 +244,11 @@ private slots:
         const QJsonArray places = layout["places"].toArray();
         const QImage raster = Rasterise(printed, 50, dir);
         QVERIFY(!raster.isNull());
-        const QList<QPoint> blocks = RedBlocks(raster);
-        QCOMPARE(blocks.size(), 5);
-        for (int i = 0; i < 5; ++i) {
-            const QPoint expected = (PointAt(places[i].toArray()) + offset) * 50 / dpi;
-            QVERIFY2((blocks[i] - expected).manhattanLength() <= 3,
-                qPrintable(QString("photo %1 at %2,%3, expected %4,%5")
-                               .arg(i)
-                               .arg(blocks[i].x())
-                               .arg(blocks[i].y())
-                               .arg(expected.x())
-                               .arg(expected.y())));
-        }
+        std::vector<QPoint> expected;
+        for (int i = 0; i < 5; ++i)
+            expected.push_back(PointAt(places[i].toArray()));
+        const QString misplaced = MisplacedPhotos(RedBlocks(raster), expected, offset, dpi, 50);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
     }
 };
 
