@@ -155,6 +155,21 @@ private slots:
                 .arg(double(size.width()) / size.height(), 0, 'f', 2)));
     }
 
+    void aFiftyMegapixelPhotoLoads()
+    {
+        // An ordinary phone photo today: above the 256 MB that Qt's own image readers allow by default.
+        Start();
+        const QString file = m_user->home.filePath("phone.jpg");
+        {
+            QImage picture(6000, 8400, QImage::Format_RGB32);
+            picture.fill(QColor(90, 140, 200));
+            QVERIFY(picture.save(file, "JPEG", 80));
+        }
+        QVERIFY(m_dlg->LoadPicture(file));
+        QCOMPARE(Picture().size(), QSize(6000, 8400));
+        QVERIFY(m_boxes.isEmpty());
+    }
+
     void aBadFileKeepsThePictureShownBefore_data()
     {
         QTest::addColumn<QByteArray>("content");
