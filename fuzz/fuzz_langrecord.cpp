@@ -1,0 +1,95 @@
+// Fuzz target: a language file of any content applied to small forms built like the program's, then the
+// translators' template written from the translated forms and read back.
+#include "FuzzSupport.h"
+
+#include "lang/C_LangRecord.h"
+#include "lang/C_TextStorage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T* Named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+// A main window with a button, labels, a list, a text, a menu, a text store and a dialog: every kind of
+// component a language file names.
+struct SmallForms {
+    std::unique_ptr<QMainWindow> main = std::make_unique<QMainWindow>();
+    QComboBox* formats = nullptr;
+    TTextStorage* texts = nullptr;
+
+    SmallForms()
+    {
+        main->setObjectName("MainDlg");
+        main->setWindowTitle("Brevlin");
+        auto* client = Named(new QWidget(main.get()), "client");
+        main->setCentralWidget(client);
+        Named(new QPushButton("Print Now", client), "print_btn")->setToolTip("Prints the sheet");
+        Named(new QLabel("Number of pictures :", client), "num_lbl");
+        formats = Named(new QComboBox(client), "format_cmb");
+        formats->addItems({ "A", "B", "C" });
+        formats->setCurrentIndex(2);
+        Named(new QTextEdit(client), "notes_mem")->setPlainText("one\ntwo");
+        auto* load = Named(new QAction("Load Picture...", main.get()), "LoadPicture1");
+        auto* bar = Named(new QMenuBar(main.get()), "MainMenu");
+        main->setMenuBar(bar);
+        auto* file = Named(new QMenu("&File", bar), "File1");
+        file->addAction(load);
+        bar->addMenu(file);
+        texts = new TTextStorage(main.get(), "main_ts", { "Load a picture first", "Done !", "Kenya" });
+        auto* settings = Named(new QDialog(main.get()), "SettingsDlg");
+        settings->setWindowTitle("Settings");
+        Named(new QLabel("Language", settings), "lang_lbl");
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::QuietQt();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = fuzz::WriteScratch("input.lng", data, size);
+    SmallForms forms;
+    TLanguageRecord record(4, qApp);
+    bool applied = false;
+    try {
+        applied = record.ApplyFile(path);
+    } catch (const LanguageFileError&) {
+        return 0;
+    }
+    // Translations replace entries one for one; they never add or remove any.
+    FUZZ_CHECK(forms.formats->count() == 3);
+    FUZZ_CHECK(forms.texts->Items().size() == 3);
+    if (!applied)
+        return 0;
+
+    record.SetMessageShower([](const QString&) { });
+    const QString exported = fuzz::ScratchFolder() + QStringLiteral("/template.lng");
+    FUZZ_CHECK(record.ExportTemplate(exported));
+    LanguageFile file;
+    FUZZ_CHECK(ReadLanguageFile(exported, file) == LanguageFileStatus::Read);
+    FUZZ_CHECK(!file.blocks.isEmpty());
+    return 0;
+}
