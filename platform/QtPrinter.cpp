@@ -37,6 +37,7 @@ public:
     {
         if (m_painter.isActive())
             throw PrinterError("A print job is already running on " + Name().toStdString());
+        RequireInstalled();
         m_printer.setDocName(title);
         m_printer.setFullPage(false);
         if (!m_painter.begin(&m_printer))
@@ -48,6 +49,13 @@ public:
     {
         if (!m_painter.isActive())
             throw PrinterError("No print job is running on " + Name().toStdString());
+        // Qt hands the finished job to CUPS without looking at the answer, so a job for a printer removed
+        // meanwhile would vanish while it looks printed: ask once more right before it is sent.
+        if (!IsInstalled()) {
+            m_printer.abort();
+            m_painter.end();
+            RequireInstalled();
+        }
         const bool ok = m_painter.end();
         if (!ok || m_printer.printerState() == QPrinter::Error)
             throw PrinterError("The print job could not be sent to " + Name().toStdString());
@@ -56,6 +64,15 @@ public:
     QPrinter* Device() override { return &m_printer; }
 
 private:
+    // Asks the print system afresh: the printer may have been removed since it was opened.
+    bool IsInstalled() const { return !QPrinterInfo::printerInfo(Name()).isNull(); }
+
+    void RequireInstalled() const
+    {
+        if (!IsInstalled())
+            throw PrinterError("The printer " + Name().toStdString() + " is no longer installed");
+    }
+
     void DrawBitmap(int x, int y, const QImage& bitmap) override
     {
         // The same QImage drawn at every place keeps one cache key, so the print stream embeds it once.
