@@ -39,7 +39,10 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 artifacts=$build/artifacts
 logs=$build/logs
 mkdir -p "$artifacts" "$logs"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brevlin-fuzz.XXXXXX")
+# Scratch files go to memory where it can: the targets write and sync a file for every input.
+scratch=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/brevlin-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 failed=0
