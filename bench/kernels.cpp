@@ -72,9 +72,9 @@ void BM_RotateQuarter(benchmark::State& state)
 
 } // namespace
 
-// Wall time: the kernels share their work between the cores.
-BENCHMARK(BM_Greyscale)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sepia)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RotateQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time, and the processor time of all threads: the kernels share their work between the cores.
+BENCHMARK(BM_Greyscale)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Sepia)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RotateQuarter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();
