@@ -3,6 +3,7 @@
 
 #include "sheet/JpegSheetEncoder.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -165,10 +166,41 @@ void WriteBmp(QIODevice& device, const SheetRenderer& renderer)
 
 // ---- PDF --------------------------------------------------------------------------------------------
 
-void WritePdf(QIODevice& device, const SheetRenderer& renderer, bool wholePaper)
+// Passes writes on to `target` and remembers the first one that did not go through whole. The PDF writer
+// does not look at what its writes return: on a full medium it would finish "successfully" with a file
+// cut short.
+class CheckedDevice : public QIODevice {
+public:
+    explicit CheckedDevice(QIODevice& target) : m_target(target) { open(QIODevice::WriteOnly); }
+    bool Failed() const { return m_failed; }
+    // Why the first write that failed did so.
+    const QString& Failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_failed)
+            return -1;
+        if (m_target.write(data, size) != size) {
+            m_failed = true;
+            m_failure = m_target.errorString();
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    QIODevice& m_target;
+    bool m_failed = false;
+    QString m_failure;
+};
+
+void WritePdf(QIODevice& file, const SheetRenderer& renderer, bool wholePaper)
 {
     const SheetLayout& layout = renderer.Layout();
     const platform::PageMetrics& m = layout.page;
+    CheckedDevice device(file);
     QPdfWriter pdf(&device);
     pdf.setCreator(QStringLiteral("Brevlin"));
     pdf.setResolution(m.dpiX);
@@ -191,6 +223,16 @@ void WritePdf(QIODevice& device, const SheetRenderer& renderer, bool wholePaper)
         painter.drawImage(QPointF(place.x() + originX, place.y() + originY), renderer.Photo());
     if (!painter.end())
         throw WriteFailed("the PDF page could not be finished");
+    if (device.Failed())
+        throw WriteFailed(device.Failure().toStdString());
+}
+
+// A file that took part of a write and then no more has no reason of its own to give, only Qt's "Unknown
+// error": the medium is full.
+QString Reason(const QString& text)
+{
+    static const QString unknown = QBuffer().errorString();
+    return text.isEmpty() || text == unknown ? QStringLiteral("the medium is full") : text;
 }
 
 }  // namespace
@@ -225,9 +267,9 @@ QString WriteSheetFile(const QString& path, SheetFileType type, const SheetRende
         }
     } catch (const std::runtime_error& failure) {
         file.cancelWriting();
-        return QStringLiteral("%1 cannot be written: %2.").arg(path, QString::fromStdString(failure.what()));
+        return QStringLiteral("%1 cannot be written: %2.").arg(path, Reason(QString::fromStdString(failure.what())));
     }
     if (!file.commit())
-        return QStringLiteral("%1 cannot be written: %2.").arg(path, file.errorString());
+        return QStringLiteral("%1 cannot be written: %2.").arg(path, Reason(file.errorString()));
     return {};
 }

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -143,12 +144,17 @@ QStringList FolderEntries(const QString& folder)
 
 // --- Pictures -------------------------------------------------------------------------------------------
 
-QString WritePicture(const QString& path, QSize size)
+// A picture file of `size`: one colour with a gradient row, or noise that no encoder can make small.
+QString WritePicture(const QString& path, QSize size, bool noisy = false)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(QColor(200, 120, 40));
     for (int x = 0; x < size.width(); ++x)
         picture.setPixel(x, 0, qRgb(x % 256, 255 - x % 256, 60));
+    QRandomGenerator noise(7);
+    for (int y = 0; noisy && y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, noise.generate() | 0xFF000000u);
     if (!picture.save(path, "JPEG", 95))
         qFatal("cannot write %s", qPrintable(path));
     return path;
@@ -422,8 +428,16 @@ private slots:
         QCOMPARE(LoadPictureFile(chosen).picture, loaded);
     }
 
-    void portableCopyInAReadOnlyFolderKeepsItsSettings()
+    void portableCopyKeepsItsSettingsWhenTheFileCannotBeWritten_data()
     {
+        QTest::addColumn<bool>("fullMedium");
+        QTest::newRow("read-only program folder") << false;
+        QTest::newRow("full medium") << true;
+    }
+
+    void portableCopyKeepsItsSettingsWhenTheFileCannotBeWritten()
+    {
+        QFETCH(bool, fullMedium);
         m_user = std::make_unique<User>(false);
         const QString ini = m_user->programFolder + "/settings.ini";
         const QByteArray iniText = "[Settings]\r\nPicFormatIdx=5\r\nDebugMode=0\r\n";
@@ -432,18 +446,28 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(iniText);
         }
-        QVERIFY(MakeForeignReadOnly(ini) || ::geteuid() != 0);
-        QVERIFY(MakeForeignReadOnly(m_user->programFolder) || ::geteuid() != 0);
+        if (!fullMedium) {
+            QVERIFY(MakeForeignReadOnly(ini) || ::geteuid() != 0);
+            QVERIFY(MakeForeignReadOnly(m_user->programFolder) || ::geteuid() != 0);
+        }
         const ObeyFilePermissions obey;
-        REQUIRE_READ_ONLY(m_user->programFolder);
+        if (!fullMedium)
+            REQUIRE_READ_ONLY(m_user->programFolder);
         Start(Environment(*m_user, { "TestPDF" }));
         auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
         QCOMPARE(formats->currentIndex(), 5);
         formats->setCurrentIndex(7);
         m_dlg->format_cmbChange();
-        m_dlg->close();
+        {
+            // Room for a few bytes only: the file would be cut short.
+            std::optional<FullMedium> full;
+            if (fullMedium)
+                full.emplace(16);
+            m_dlg->close();
+        }
 
-        // The settings could not travel into the file, so the store still holds them, the change included.
+        // The settings could not travel into the file, so the store still holds them, the change included,
+        // and the file is as it was.
         QCOMPARE(ReadProductSetting("PicFormatIdx"), QString("7"));
         platform::RegistryStore store;
         QVERIFY(store.ReadString(MakerKeyPath(), "Brevlin").has_value());
@@ -534,12 +558,49 @@ private slots:
             QSKIP("a read-only folder cannot be made here (run the suite as root, as scripts/test.sh does)");
 
         QCOMPARE(m_boxes.size(), 1);
-        QVERIFY2(m_boxes[0].startsWith("Error: " + target + " cannot be written"), qPrintable(m_boxes[0]));
+        QVERIFY2(m_boxes[0].startsWith("Error: " + target + " cannot be written: "), qPrintable(m_boxes[0]));
+        QVERIFY2(!m_boxes[0].contains("Unknown error"), qPrintable(m_boxes[0]));
         QVERIFY(stayedOpen);
         QCOMPARE(FolderEntries(folder), QStringList());
         QCOMPARE(Picture(), shown);
         // Nothing was printed instead.
         QCOMPARE(dynamic_cast<platform::VirtualPage&>(m_dlg->SheetPrinter()->Printer()).JobCount(), 0);
+    }
+
+    void sheetToolOnAFullMedium_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG") << "sheet.jpg";
+        QTest::newRow("PNG") << "sheet.png";
+        QTest::newRow("BMP") << "sheet.bmp";
+        QTest::newRow("PDF") << "sheet.pdf";
+    }
+
+    void sheetToolOnAFullMedium()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        // Noise, so that every kind of file outgrows the medium.
+        const QString picture = WritePicture(dir.filePath("portrait.jpg"), { 350, 450 }, true);
+        const QString folder = dir.filePath("out");
+        QVERIFY(QDir().mkpath(folder));
+        QProcess tool;
+        tool.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit full {};
+            ::getrlimit(RLIMIT_FSIZE, &full);
+            full.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &full);
+        });
+        tool.start(QStringLiteral(BREVLIN_SHEET),
+            { "make", picture, "--format", "19", "--paper", "a4", "--dpi", "300", "-o", folder + "/" + name });
+        QVERIFY(tool.waitForFinished(120000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 2);
+        const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+        QVERIFY2(error.startsWith("brevlin-sheet: " + folder + "/" + name + " cannot be written: "), qPrintable(error));
+        QVERIFY2(!error.contains("Unknown error"), qPrintable(error));
+        QCOMPARE(FolderEntries(folder), QStringList());
     }
 
     void giantPictureHeaderIsRefused()
