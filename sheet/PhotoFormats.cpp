@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 const std::array<FormatEntry, kFormatCount> kPhotoFormats = {
     FormatEntry{ "40 x 50 mm", "Albania" },  // 0
@@ -153,8 +154,16 @@ bool NormMaskAllowed(const std::optional<PhotoFormat>& format)
 
 int InchToMm(double inches)
 {
-    // Extended precision, truncated: 2 in is 50.8 mm and gives 50, never 51.
-    return static_cast<int>(static_cast<long double>(inches) * 25.4L);
+    // Extended precision, truncated: 2 in is 50.8 mm and gives 50, never 51. A label may name any size, so
+    // lengths beyond int saturate as RoundHalfEven's do; converting them would be undefined.
+    const long double mm = static_cast<long double>(inches) * 25.4L;
+    if (std::isnan(mm))
+        return 0;
+    if (mm >= static_cast<long double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (mm <= static_cast<long double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(mm);
 }
 
 SizeMm SheetSizeMm(const PhotoFormat& format)

@@ -42,7 +42,7 @@ QStringList BuildFormatLabels(const TranslateFn& translate);
 std::optional<PhotoFormat> ParseFormatLabel(const QString& label);
 // True only for a photo of exactly 35 x 45 in its own unit: the face-framing mask fits those alone.
 bool NormMaskAllowed(const std::optional<PhotoFormat>& format);
-// Inches to whole millimetres, truncated toward zero: 2 in gives 50, 1.5 in gives 38.
+// Inches to whole millimetres, truncated toward zero: 2 in gives 50, 1.5 in gives 38; beyond int saturates.
 int InchToMm(double inches);
 
 struct SizeMm {

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QString Same(const QString& text)
@@ -143,6 +145,9 @@ private slots:
         QTest::newRow("inches truncate") << "2 x 2,5 in (A)" << 50 << 63;
         QTest::newRow("ties to even") << "40,5 x 45,5 mm (A)" << 40 << 46;
         QTest::newRow("nearest") << "40,6 x 45,4 mm (A)" << 41 << 45;
+        // Any text parses as long as it has a size: lengths beyond int saturate instead of overflowing.
+        QTest::newRow("inches beyond int") << "\t40x500000000in(( " << 1016 << std::numeric_limits<int>::max();
+        QTest::newRow("millimetres beyond int") << "1e30 x 45 mm (A)" << std::numeric_limits<int>::max() << 45;
     }
 
     void millimetres()
