@@ -173,7 +173,9 @@ PictureResult DecodeBitmap(QByteArrayView data)
     QImage image = reader.read();
     if (image.isNull())
         return { {}, QStringLiteral("The picture cannot be read: %1.").arg(reader.errorString()) };
-    return { image.convertToFormat(QImage::Format_ARGB32), {} };
+    // Pictures are opaque: the fourth byte of a 32-bit bitmap is not part of its picture, whatever mask its
+    // header names for it, and a translucent pixel would print differently from how it is shown.
+    return { image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32), {} };
 }
 
 }  // namespace

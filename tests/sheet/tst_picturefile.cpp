@@ -102,6 +102,27 @@ private slots:
         QCOMPARE(result.picture, source.convertToFormat(QImage::Format_ARGB32));
     }
 
+    void bitmapsAreOpaque()
+    {
+        // A 6 x 4 32-bit bitmap with an alpha mask: its bottom row is an orange pixel, then pixels stored as
+        // 00000000, and its other rows mix both. The program's pictures are opaque: only the colours count.
+        const QByteArray bitmap = QByteArray::fromHex(
+            "424dea000000000000008a0000007c000000060000000400000001002000030000006000000000000000000000000000"
+            "0000000000000000ff0000ff0000ff000000000000ff4247527300000000000000000000000000000000000000000000"
+            "00000000000000000000000000000000000000000000000000000400000000000000000000000000000000a5ffff0000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "00000000a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00"
+            "a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff00a5ffff");
+        const PictureResult result = DecodePicture(bitmap);
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(result.picture.size(), QSize(6, 4));
+        QCOMPARE(result.picture.pixel(0, 3), qRgb(255, 165, 0));
+        QCOMPARE(result.picture.pixel(1, 3), qRgb(0, 0, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                QCOMPARE(qAlpha(result.picture.pixel(x, y)), 255);
+    }
+
     void shrinkingDecodeKeepsAtLeastTheAskedSize()
     {
         const QByteArray jpeg = Encode(Quadrants(800, 600), "JPG");
