@@ -17,6 +17,10 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
     packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)
 fi
+# Fuzzing: clang with the libFuzzer and sanitizer run-times.
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -30,4 +30,7 @@ build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build build/asan -DCMAKE_BUILD_TYPE=Debug -DBREVLIN_SANITIZE=ON
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
+scripts/setup-deps.sh --fuzz
+scripts/fuzz.sh 20
+
 echo "All tests passed (normal and sanitizer builds)."
