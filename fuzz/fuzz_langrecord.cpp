@@ -1,5 +1,6 @@
-// Fuzz target: a language file of any content applied to small forms built like the program's, then the
-// translators' template written from the translated forms and read back.
+// Fuzz target: a language file of any content, written again as the newest revision, and applied to small
+// forms built like the program's; then the translators' template written from the translated forms and read
+// back.
 #include "FuzzSupport.h"
 
 #include "lang/C_LangRecord.h"
@@ -58,6 +59,28 @@ struct SmallForms {
     }
 };
 
+// A language file that was read, written again as the newest revision, reads back with the same blocks.
+void CheckRewrite(const QString& path)
+{
+    LanguageFile read;
+    if (ReadLanguageFile(path, read) != LanguageFileStatus::Read)
+        return;
+    const QString rewritten = fuzz::ScratchFolder() + QStringLiteral("/rewritten.lng");
+    FUZZ_CHECK(WriteLanguageFile(rewritten, read));
+    LanguageFile again;
+    FUZZ_CHECK(ReadLanguageFile(rewritten, again) == LanguageFileStatus::Read);
+    FUZZ_CHECK(again.description.revision == 4 && again.description.charset == read.description.charset);
+    FUZZ_CHECK(again.blocks.size() == read.blocks.size());
+    for (qsizetype i = 0; i < read.blocks.size(); ++i) {
+        const LanguageBlock& before = read.blocks[i];
+        const LanguageBlock& after = again.blocks[i];
+        FUZZ_CHECK(after.layout == before.layout && after.showHint == before.showHint);
+        FUZZ_CHECK(after.caption.translated == before.caption.translated);
+        FUZZ_CHECK(after.hint.translated == before.hint.translated);
+        FUZZ_CHECK(after.items.translated == before.items.translated);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -71,6 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz::WriteScratch("input.lng", data, size);
+    CheckRewrite(path);
     SmallForms forms;
     TLanguageRecord record(4, qApp);
     bool applied = false;
