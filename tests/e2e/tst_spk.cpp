@@ -156,6 +156,7 @@ private slots:
         QTest::newRow("same message twice") << kHeader + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"a\"\nmsgid \"x\"\nmsgstr \"z\"\n" << "t.po:11: the message \"x\" of context \"a\" is already at line 7";
         QTest::newRow("stray text") << kHeader + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\"\nhello\n" << "t.po:9: unexpected \"hello\"";
         QTest::newRow("not UTF-8") << kHeader + "msgctxt \"a\"\nmsgid \"x\"\nmsgstr \"\xE9t\xE9\"\n" << "t.po:8: the text is not UTF-8";
+        QTest::newRow("header field without a name") << QByteArray("msgid \"\"\nmsgstr \" :noBrevlin 1.0\\n\"\n") << "t.po:1: the header line \" :noBrevlin 1.0\" is not of the form";
         QTest::newRow("other charset") << QByteArray("msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n") << "charset=ISO-8859-1; only UTF-8";
     }
 

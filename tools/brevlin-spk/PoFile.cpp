@@ -232,10 +232,12 @@ private:
         m_catalogue.headerComments = m_current.translatorComments;
         for (const QString& entry : m_current.str.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const qsizetype colon = entry.indexOf(QLatin1Char(':'));
-            if (colon <= 0)
+            // A name of blanks only is no name: the field could not be written back as a header line.
+            const QString name = colon > 0 ? entry.left(colon).trimmed() : QString();
+            if (name.isEmpty())
                 Fail(m_fileName, m_current.line,
                     QStringLiteral("the header line \"%1\" is not of the form \"Name: value\"").arg(entry));
-            m_catalogue.header.append({ entry.left(colon).trimmed(), entry.mid(colon + 1).trimmed() });
+            m_catalogue.header.append({ name, entry.mid(colon + 1).trimmed() });
         }
         const QString type = m_catalogue.HeaderValue(QStringLiteral("Content-Type"));
         const qsizetype at = type.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
