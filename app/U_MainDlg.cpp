@@ -535,7 +535,15 @@ void TMainDlg::FilesDropped()
 void TMainDlg::rot_btnClick()
 {
     AddLogLine(m_log.get(), QStringLiteral("Rotating..."), kLogInfo);
-    ShowPicture(RotateQuarter(m_ui->img->Picture()));
+    const QImage turned = RotateQuarter(m_ui->img->Picture());
+    // Without memory for the turned picture the picture stays as it is.
+    if (turned.isNull() && !m_ui->img->Picture().isNull()) {
+        const QString error = QStringLiteral("Not enough memory to rotate the picture.");
+        AddLogLine(m_log.get(), error, kLogError);
+        ShowMessageBox(this, error, 0, 2);
+        return;
+    }
+    ShowPicture(turned);
 }
 
 void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
