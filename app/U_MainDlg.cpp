@@ -11,6 +11,7 @@
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
+#include "platform/TerminationSignals.h"
 #include "sheet/Adjustments.h"
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
@@ -26,6 +27,7 @@
 
 #include "ui_U_MainDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -111,6 +113,15 @@ MainDlgEnvironment MainDlgEnvironment::System()
     environment.choosePrinter = ShowPrintDialog;
     environment.launcher = std::make_shared<platform::DesktopLauncher>();
     return environment;
+}
+
+void CloseOnTerminationRequest(TMainDlg& mainDlg)
+{
+    platform::CallOnTerminationRequest([&mainDlg] {
+        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard)
+            QApplication::activeModalWidget()->close();
+        QTimer::singleShot(0, &mainDlg, &QWidget::close);
+    });
 }
 
 TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)

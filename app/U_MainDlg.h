@@ -168,3 +168,7 @@ private:
     bool m_started = false;
     bool m_closed = false;
 };
+
+// Makes log-out, shutdown and Ctrl+C in a terminal close the program as its Exit command does: open
+// message boxes and dialogs first, then `mainDlg` with its shutdown.
+void CloseOnTerminationRequest(TMainDlg& mainDlg);

@@ -3,10 +3,8 @@
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
-#include "platform/TerminationSignals.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -22,11 +20,7 @@ int main(int argc, char** argv)
     mainDlg.SetForms(&settingsDlg, &previewDlg, &aboutDlg);
     // Log-out, shutdown or Ctrl+C in a terminal close the program as its Exit command does: open
     // message boxes and dialogs first, then the main window with its shutdown.
-    platform::CallOnTerminationRequest([&mainDlg] {
-        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard)
-            QApplication::activeModalWidget()->close();
-        QTimer::singleShot(0, &mainDlg, &QWidget::close);
-    });
+    CloseOnTerminationRequest(mainDlg);
     mainDlg.show();
     return app.exec();
 }

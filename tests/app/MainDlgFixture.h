@@ -5,6 +5,7 @@
 #include "app/U_MainDlg.h"
 #include "platform/Launcher.h"
 #include "platform/VirtualPage.h"
+#include "support/U_Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,16 @@ inline QStringList ReadLog(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    std::reverse(lines.begin(), lines.end());
+    for (QString& line : lines)
+        line = line.section('\t', 2);
+    return lines;
+}
+
+// The window's log so far, oldest first, messages only.
+inline QStringList LogMessages(const TMainDlg& dlg)
+{
+    QStringList lines = dlg.Log()->Lines();
     std::reverse(lines.begin(), lines.end());
     for (QString& line : lines)
         line = line.section('\t', 2);

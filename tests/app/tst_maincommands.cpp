@@ -80,15 +80,6 @@ private:
     QByteArray m_body;
 };
 
-QStringList Lines(const TMainDlg& dlg)
-{
-    QStringList lines = dlg.Log()->Lines();
-    std::reverse(lines.begin(), lines.end());
-    for (QString& line : lines)
-        line = line.section('\t', 2);
-    return lines;
-}
-
 } // namespace
 
 class TestMainCommands : public QObject {
@@ -129,7 +120,7 @@ private slots:
         const QFile::Permissions permissions = QFile::permissions(workFile);
         QVERIFY(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
-        QVERIFY(Lines(*m_dlg).contains("Loading : " + chosen));
+        QVERIFY(LogMessages(*m_dlg).contains("Loading : " + chosen));
         QVERIFY(m_boxes.isEmpty());
         // The working copy goes at exit.
         m_dlg->close();
@@ -151,7 +142,7 @@ private slots:
         Start();
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), size)));
         QCOMPARE(m_boxes.contains("Incorrect aspect ratio. Picture may be deformed"), warns);
-        QVERIFY(Lines(*m_dlg).contains(QString("Actual aspect ratio : %1, target aspect ratio : 0.78")
+        QVERIFY(LogMessages(*m_dlg).contains(QString("Actual aspect ratio : %1, target aspect ratio : 0.78")
                 .arg(double(size.width()) / size.height(), 0, 'f', 2)));
     }
 
@@ -230,7 +221,7 @@ private slots:
         expected = loaded;
         ApplySepia(expected);
         QCOMPARE(Picture(), expected);
-        const QStringList log = Lines(*m_dlg);
+        const QStringList log = LogMessages(*m_dlg);
         QVERIFY(log.contains("Rotating..."));
         QVERIFY(log.indexOf("Transform : GreyScale") < log.indexOf("Transform : Sepia"));
     }
@@ -245,7 +236,7 @@ private slots:
         m_dlg->Sepia1Click();
         QCOMPARE(m_boxes, QStringList({ "Load a picture first", "Load a picture first" }));
         QCOMPARE(Picture(), placeholder);
-        QVERIFY(!Lines(*m_dlg).contains("Transform : GreyScale"));
+        QVERIFY(!LogMessages(*m_dlg).contains("Transform : GreyScale"));
     }
 
     void drops_data()
@@ -327,15 +318,15 @@ private slots:
         Answer(false);
         m_dlg->print_btnClick();
         QCOMPARE(page.JobCount(), 0);
-        QVERIFY(Lines(*m_dlg).contains("Printing : Preview"));
-        QVERIFY(!Lines(*m_dlg).contains("Printing : Operation in progress"));
+        QVERIFY(LogMessages(*m_dlg).contains("Printing : Preview"));
+        QVERIFY(!LogMessages(*m_dlg).contains("Printing : Operation in progress"));
         QCOMPARE(m_preview->Renderer().Layout().places.size(), size_t(4));
         // "Print Now" in the preview: one job with the photo at four places.
         Answer(true);
         m_dlg->print_btnClick();
         QCOMPARE(page.JobCount(), 1);
         QCOMPARE(page.Draws().size(), size_t(4));
-        const QStringList log = Lines(*m_dlg);
+        const QStringList log = LogMessages(*m_dlg);
         QVERIFY(log.indexOf("Printing : Operation in progress") < log.indexOf("Printing : Done"));
     }
 
@@ -346,7 +337,7 @@ private slots:
         Answer(true);
         m_dlg->print_btnClick();
         QCOMPARE(m_boxes, QStringList { "The print job could not be sent to Broken" });
-        QVERIFY(!Lines(*m_dlg).contains("Printing : Done"));
+        QVERIFY(!LogMessages(*m_dlg).contains("Printing : Done"));
         QVERIFY(m_dlg->isVisible());
     }
 
@@ -375,7 +366,7 @@ private slots:
         QCOMPARE(m_dialogShown, 1);
         QCOMPARE(count->maximum(), 12);
         QCOMPARE(count->value(), after);
-        QCOMPARE(Lines(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
+        QCOMPARE(LogMessages(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
     }
 
     void helpMenu()
@@ -435,7 +426,7 @@ private slots:
         QCOMPARE(m_boxes, onRequest);
         auto& launcher = dynamic_cast<platform::RecordingLauncher&>(*m_environment.launcher);
         QCOMPARE(launcher.Opened().size(), startUpAsks ? 1 : 0);
-        QCOMPARE(Lines(*m_dlg).count("Self update check..."), 2);
+        QCOMPARE(LogMessages(*m_dlg).count("Self update check..."), 2);
     }
 
 private:

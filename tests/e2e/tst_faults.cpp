@@ -12,7 +12,6 @@
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
 #include "platform/RegistryStore.h"
-#include "platform/TerminationSignals.h"
 #include "sheet/Adjustments.h"
 #include "sheet/PhotoFormats.h"
 #include "sheet/PictureFile.h"
@@ -260,11 +259,7 @@ int RunCopy(int argc, char** argv)
     Tpreviewdlg previewDlg(&mainDlg);
     TAboutDlg aboutDlg(&mainDlg);
     mainDlg.SetForms(&settingsDlg, &previewDlg, &aboutDlg);
-    platform::CallOnTerminationRequest([&mainDlg] {
-        for (int guard = 0; guard < 16 && QApplication::activeModalWidget(); ++guard)
-            QApplication::activeModalWidget()->close();
-        QTimer::singleShot(0, &mainDlg, &QWidget::close);
-    });
+    CloseOnTerminationRequest(mainDlg);
 
     auto* formats = mainDlg.findChild<QComboBox*>("format_cmb");
     const auto pick = [&](int index) {
@@ -346,15 +341,6 @@ private:
     QProcess m_process;
     QStringList m_boxes;
 };
-
-QStringList Lines(const TMainDlg& dlg)
-{
-    QStringList lines = dlg.Log()->Lines();
-    std::reverse(lines.begin(), lines.end());
-    for (QString& line : lines)
-        line = line.section('\t', 2);
-    return lines;
-}
 
 } // namespace
 
@@ -497,7 +483,7 @@ private slots:
         m_dlg->print_btnClick();
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes[0].startsWith("Error: ") && m_boxes[0].contains(kOwnPrinter), qPrintable(m_boxes[0]));
-        QVERIFY(!Lines(*m_dlg).contains("Printing : Done"));
+        QVERIFY(!LogMessages(*m_dlg).contains("Printing : Done"));
         QVERIFY(m_dlg->isVisible());
         QCOMPARE(Picture(), shown);
 
@@ -507,7 +493,7 @@ private slots:
         PressInPreview("print_btn");
         m_dlg->print_btnClick();
         QCOMPARE(m_boxes, QStringList());
-        QCOMPARE(Lines(*m_dlg).last(), QString("Printing : Done"));
+        QCOMPARE(LogMessages(*m_dlg).last(), QString("Printing : Done"));
         const QString printed = WaitForNewPdf(pdfDir, before);
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the printer once it was back");
         QTemporaryDir raster;
@@ -653,7 +639,7 @@ private slots:
         QCOMPARE(server.Requests(), 2);
         QCOMPARE(m_boxes, QStringList());
         QCOMPARE(dynamic_cast<platform::RecordingLauncher&>(*environment.launcher).Opened(), QList<QUrl>());
-        const QStringList log = Lines(*m_dlg);
+        const QStringList log = LogMessages(*m_dlg);
         QCOMPARE(log.filter("Brevlin Update self check : Server error (").size(), 2);
         QCOMPARE(log.filter("Server replied").size(), 0);
         QCOMPARE(log.filter("New version").size(), 0);
