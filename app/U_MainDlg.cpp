@@ -500,6 +500,13 @@ bool TMainDlg::LoadPicture(const QString& path)
         m_dataFolder = LocateDataFolder(m_environment.programFile, AppTitle()).path;
     const QString workFile = m_dataFolder + AppTitle() + QStringLiteral(".jpg");
     AddLogLine(m_log.get(), QStringLiteral("Loading : ") + path, kLogInfo);
+    if (path == m_workFile && !m_loadedPicture.isNull()) {
+        // Going back to the picture as loaded: the working copy is ours and has not changed since it was
+        // decoded, so its pixels are still at hand.
+        ShowPicture(m_loadedPicture);
+        CheckAspectRatio();
+        return true;
+    }
     // The picture is decoded from a private copy written beside the working copy; only a picture that
     // decodes replaces the working copy, so a damaged file never costs the picture loaded before.
     const QString pending = workFile + QStringLiteral(".new");
@@ -520,6 +527,7 @@ bool TMainDlg::LoadPicture(const QString& path)
     } else {
         m_workFile = path;
     }
+    m_loadedPicture = loaded.picture;
     ShowPicture(loaded.picture);
     CheckAspectRatio();
     return true;

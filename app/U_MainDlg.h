@@ -162,6 +162,7 @@ private:
     QStringList m_printers;
     std::optional<QString> m_versionText;
     QString m_workFile;
+    QImage m_loadedPicture; // the working copy's pixels, shared with the picture shown until it is changed
     QString m_dataFolder;
     bool m_dataFolderIsProgramFolder = false;
     bool m_activationPending = true;

@@ -1,6 +1,6 @@
 // brevlin-road: the main window's road from a picture to a saved sheet, measured in the program's own
-// windows (offscreen): load, rotate, greyscale, sepia, "Print Now" until the preview is on screen, and
-// "Save as image" streaming the full-resolution page into a JPEG. Prints each step's time and, at the end,
+// windows (offscreen): load, rotate, greyscale, sepia, "Print Now" until the preview is on screen,
+// "Save as image" streaming the full-resolution page into a JPEG, and restore. Prints each step's time and, at the end,
 // the process's peak memory as the kernel counts it.
 //
 //   QT_QPA_PLATFORM=offscreen brevlin-road PICTURE.jpg DPI ROUNDS OUTPUT-FOLDER
@@ -94,8 +94,8 @@ int main(int argc, char** argv)
         step("rotate", [&] { dlg.rot_btnClick(); });
         step("greyscale (with reload)", [&] { dlg.Greyscale1Click(); });
         step("sepia (with reload)", [&] { dlg.Sepia1Click(); });
-        step("restore", [&] { dlg.Restoreoriginalpicture1Click(); });
-        // "Print Now" until the preview has painted its page; then "Save as image", which closes it.
+        // "Print Now" with the sepia picture shown (the loaded one is kept beside it: the most memory the
+        // window holds) until the preview has painted its page; then "Save as image", which closes it.
         double shown = 0;
         double saved = 0;
         QTimer::singleShot(0, &preview, [&] {
@@ -112,6 +112,7 @@ int main(int argc, char** argv)
         dlg.print_btnClick();
         std::printf("%-24s %8.1f ms\n", "print now -> preview", shown);
         std::printf("%-24s %8.1f ms\n", "save as image", saved);
+        step("restore", [&] { dlg.Restoreoriginalpicture1Click(); });
         // Memory that stays from one round to the next: it must not grow.
         std::printf("round %d: %s\n", round + 1, StatusLine("VmRSS").constData());
     }
