@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QSize atLeast = size % 2 ? QSize(5, 3) : QSize();
     const PictureResult result = DecodePicture(bytes, atLeast);
     Check(result);
-    if (!result.picture.isNull() && atLeast.isEmpty()) {
+    // Reading from a file costs a second decode: kept to small pictures, so that a tiny file whose frame
+    // announces tens of megapixels does not spend the run's time on itself.
+    const bool small = int64_t(result.picture.width()) * result.picture.height() <= 4'000'000;
+    if (!result.picture.isNull() && atLeast.isEmpty() && small) {
         // Turned upright whatever the file's orientation: a picture never loses or gains pixels.
         const PictureResult file = LoadPictureFile(fuzz::WriteScratch("picture.jpg", data, size));
         FUZZ_CHECK(file.picture == result.picture);

@@ -56,8 +56,9 @@ void OnJpegError(j_common_ptr info)
 
 void OnJpegMessage(j_common_ptr info, int level)
 {
-    // A file that ends early decodes as grey: the user must hear that the file is incomplete.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    // A file that ends early decodes as grey: the user must hear that the file is incomplete. The same holds
+    // when the scan data stops at a marker before the picture is complete: the rest is grey just the same.
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         reinterpret_cast<JpegError*>(info->err)->truncated = true;
 }
 

@@ -51,6 +51,22 @@ QByteArray WithFrameSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+// A 574-byte JPEG whose frame says 5120 x 8458 and whose scan data stops at a marker long before the end of
+// the picture (the rest would be decoded as grey).
+const QByteArray kScanCutShort = QByteArray::fromHex(
+    "ffd8ffe1002245786966000049492a0008000000010012010300010000000600000000000000ffe000104a46494600010100"
+    "000100010000ffdb0043000600010100000100010024ffdb0043000a07070807060a0808080b0a0a0b0e18100e0d0d0e1d15"
+    "161118231f252449492a0008000000010012010300010000000600000000000000ffe000104a464946000101000001000100"
+    "00ffdb0043000600010100000100010024ffdb0043000a074100000000000000070807060a0808080b0a0a0b0e18100e0d0d"
+    "0e1d15161118231f2524221f2221262b372f26293429212230413134d03b3e3e3e252e4449433c48373d3e3bffdb0043010a"
+    "0b0b0e0d0e1c10101c3b2822283b3b3b3b3b3b3b3b3b3b00000000410000ff000000221f2221262b372f2629342921223041"
+    "3134d03b3e3e3e252e4449433c48373d3e3bffdb0043010a0b0b0e0d0e1c10101c3b2822283b3b3b3b3b3b3b3b3b3b000000"
+    "00410000000000000000000000000000000000000000000000000000000000003b3b3b3b3b3b3b3b3b3b3b3b3b3b3b3b3b3b"
+    "3b3b3b3b3b3b3b01000000000000003b3b3b3b3b3b3b3b3b3b3b3b3b3b3bffc2001108210a140003012200021101031101ff"
+    "c40017000003010000000000000000000000000000030504ffc40017010003010000000000000000000000000001020304ff"
+    "da000c03010002100301000000000000061000000192f4e4515cb201013f014d05c7ffc40018110101000300000000000000"
+    "00000000000100026930f2ec3cbb28d00ae0aadd8d3fffd9");
+
 bool Near(QRgb a, QRgb b)
 {
     return qAbs(qRed(a) - qRed(b)) < 24 && qAbs(qGreen(a) - qGreen(b)) < 24 && qAbs(qBlue(a) - qBlue(b)) < 24;
@@ -143,6 +159,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "empty";
         QTest::newRow("not a picture") << QByteArray("hello, world, this is text") << "cannot be read";
         QTest::newRow("truncated") << jpeg.left(jpeg.size() / 2) << "incomplete";
+        QTest::newRow("scan cut short before the end marker") << jpeg.left(jpeg.size() / 2) + "\xFF\xD9" << "incomplete";
+        QTest::newRow("tiny file, big frame, scan cut short") << kScanCutShort << "incomplete";
         QTest::newRow("30000 x 30000 header") << WithFrameSize(jpeg, 30000, 30000) << "too large: 30000 x 30000";
         QTest::newRow("damaged bitmap") << QByteArray("BM\x10\0\0\0garbage", 13) << "cannot be read";
         QByteArray hugeBitmap = Encode(Quadrants(4, 4), "BMP");
