@@ -28,6 +28,11 @@ QString TooLarge(int64_t width, int64_t height)
         .arg(kMaxPicturePixels / 1'000'000);
 }
 
+QString Incomplete()
+{
+    return QStringLiteral("The picture file is incomplete: it ends before the end of the picture.");
+}
+
 uint16_t Read16(const uint8_t* p, bool bigEndian)
 {
     return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
@@ -152,7 +157,7 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
     delete picture;
     delete row;
     if (truncated)
-        return { {}, QStringLiteral("The picture file is incomplete: it ends before the end of the picture.") };
+        return { {}, Incomplete() };
     return { ApplyOrientation(result, orientation), {} };
 }
 
@@ -165,6 +170,16 @@ PictureResult DecodeBitmap(QByteArrayView data)
         const int64_t height = std::abs(int64_t(int32_t(Read32(bytes + 22, false))));
         if (width * height > kMaxPicturePixels)
             return { {}, TooLarge(width, height) };
+        // Qt leaves the rows that a file cut short lacks as the memory held them, which would be shown and
+        // printed; an uncompressed bitmap says in its header how long its pixel rows are.
+        if (data.size() >= 34 && Read32(bytes + 14, false) >= 40) {
+            const int64_t offset = Read32(bytes + 10, false);
+            const int64_t bitCount = Read16(bytes + 28, false);
+            const uint32_t compression = Read32(bytes + 30, false);
+            const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+            if (uncompressed && offset + (width * bitCount + 31) / 32 * 4 * height > data.size())
+                return { {}, Incomplete() };
+        }
     }
     QBuffer buffer;
     buffer.setData(data.toByteArray());

@@ -161,6 +161,11 @@ private slots:
         QTest::newRow("truncated") << jpeg.left(jpeg.size() / 2) << "incomplete";
         QTest::newRow("scan cut short before the end marker") << jpeg.left(jpeg.size() / 2) + "\xFF\xD9" << "incomplete";
         QTest::newRow("tiny file, big frame, scan cut short") << kScanCutShort << "incomplete";
+        QTest::newRow("bitmap cut short") << Encode(Quadrants(40, 30), "BMP").chopped(100) << "incomplete";
+        // 218 x 6 pixels of 24 bits announced, 14 bytes of them present.
+        QTest::newRow("bitmap of one pixel row in part") << QByteArray::fromHex(
+            "424d32010000000000003200000028000000da000000060000000100180000000000d800000000000000000000000000"
+            "000000310000000000ff0000ff0000ff") << "incomplete";
         QTest::newRow("30000 x 30000 header") << WithFrameSize(jpeg, 30000, 30000) << "too large: 30000 x 30000";
         QTest::newRow("damaged bitmap") << QByteArray("BM\x10\0\0\0garbage", 13) << "cannot be read";
         QByteArray hugeBitmap = Encode(Quadrants(4, 4), "BMP");
