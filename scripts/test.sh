@@ -33,4 +33,4 @@ build build/asan -DCMAKE_BUILD_TYPE=Debug -DBREVLIN_SANITIZE=ON
 scripts/setup-deps.sh --fuzz
 scripts/fuzz.sh 20
 
-echo "All tests passed (normal and sanitizer builds)."
+echo "All tests passed (normal and sanitizer builds) and no fuzz target found a crash."
