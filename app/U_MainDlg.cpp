@@ -218,12 +218,17 @@ QString TMainDlg::SettingsIniPath() const
     return ProgramFolder() + QStringLiteral("settings.ini");
 }
 
-QString TMainDlg::Caption()
+QString TMainDlg::VersionText()
 {
     // The program file does not change while it runs: its version is read once.
     if (!m_versionText)
         m_versionText = FileVersionText(m_environment.programFile);
-    return AppTitle() + QStringLiteral(" v") + *m_versionText;
+    return *m_versionText;
+}
+
+QString TMainDlg::Caption()
+{
+    return AppTitle() + QStringLiteral(" v") + VersionText();
 }
 
 void TMainDlg::SetForms(TSettingsDlg* settings, Tpreviewdlg* preview, TAboutDlg* about)
@@ -240,8 +245,7 @@ void TMainDlg::SetForms(TSettingsDlg* settings, Tpreviewdlg* preview, TAboutDlg*
         m_previewDlg->SetContext(context);
     }
     if (m_aboutDlg) {
-        Caption();
-        m_aboutDlg->SetProgram(&Launcher(), AppTitle(), *m_versionText);
+        m_aboutDlg->SetProgram(&Launcher(), AppTitle(), VersionText());
     }
 }
 

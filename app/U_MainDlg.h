@@ -134,6 +134,8 @@ private:
     QString SettingsIniPath() const;
     // The window caption: title, " v" and the program file's version.
     QString Caption();
+    // The program file's version, four numbers joined by dots (empty without a version resource).
+    QString VersionText();
     void WriteHeader(qsizetype printerCount);
     void ShowSelectedPrinter(const QString& current);
     void SetPhotoCountMaximum(int maximum);
