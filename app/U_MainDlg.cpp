@@ -388,8 +388,7 @@ void TMainDlg::format_cmbChange()
         ShowPlainMessage(m_mainTs->Translate(MainDlgBuiltInTexts()[65]), this);
         AddLogLine(m_log.get(), QStringLiteral("Unable to determine picture format."), kLogInfo);
     } else if (m_sheetPrinter) {
-        const SizeMm size = SheetSizeMm(*format);
-        m_sheetPrinter->SetPhotoSize(size.width, size.height);
+        m_sheetPrinter->SetPhotoSize(SheetPhotoSize(*format));
         m_ui->img->resize(kPictureAreaWidth, RoundHalfEven(double(kPictureAreaWidth) * format->height / format->width));
     }
     if (m_sheetPrinter) {
@@ -608,7 +607,8 @@ void TMainDlg::CheckAspectRatio()
     if (m_workFile.isEmpty() || !m_sheetPrinter || picture.height() <= 0)
         return;
     const double actual = double(picture.width()) / picture.height();
-    const double target = double(m_sheetPrinter->PhotoWidthMm()) / m_sheetPrinter->PhotoHeightMm();
+    // The format's exact proportions: 1.5 x 2.5 in is 0.6, not the 38 / 63 of its whole millimetres.
+    const double target = m_sheetPrinter->Size().AspectRatio();
     AddLogLine(m_log.get(),
         QString::asprintf("Actual aspect ratio : %.2f, target aspect ratio : %.2f", actual, target), kLogInfo);
     if (!(std::abs(actual - target) / target <= 0.1))
@@ -626,11 +626,23 @@ void TMainDlg::print_btnClick()
         m_sheetPrinter->SetCount(m_ui->num_trk->value());
         m_sheetPrinter->UpdateMetrics();
         // The photo is painted from the picture itself, so the norm mask never reaches the sheet.
-        FillPhoto(m_sheetPrinter->Photo(), picture, m_ui->AutoResize1->isChecked());
-        m_previewDlg->SetSheet(m_sheetPrinter->Layout(), m_sheetPrinter->Photo());
+        const bool stretch = m_ui->AutoResize1->isChecked();
+        FillPhoto(m_sheetPrinter->Photo(), picture, stretch);
+        SheetSource source;
+        source.size = m_sheetPrinter->Size();
+        source.count = m_sheetPrinter->Count();
+        source.paintPhoto = [picture, stretch](QSize size) {
+            QImage photo(size, QImage::Format_ARGB32);
+            if (!photo.isNull())
+                FillPhoto(photo, picture, stretch);
+            return photo;
+        };
+        m_previewDlg->SetSheet(m_sheetPrinter->Layout(), m_sheetPrinter->Photo(), std::move(source));
         AddLogLine(m_log.get(), QStringLiteral("Printing : Preview"), kLogInfo);
         if (!m_previewDlg->ShowPreview())
             return;
+        // The cut guides as the preview last showed them.
+        m_sheetPrinter->SetCutGuides(ReadProductSetting(QStringLiteral("CutGuides")) == QLatin1String("1"));
         AddLogLine(m_log.get(), QStringLiteral("Printing : Operation in progress"), kLogInfo);
         m_sheetPrinter->PrintSheet(AppTitle());
         AddLogLine(m_log.get(), QStringLiteral("Printing : Done"), kLogInfo);

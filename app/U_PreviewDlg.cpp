@@ -7,11 +7,15 @@
 #include "sheet/Resample.h"
 #include "sheet/SheetWriter.h"
 #include "support/C_WideDialogs.h"
+#include "support/U_Settings.h"
 #include "support/U_ShellFile.h"
 
 #include "ui_U_PreviewDlg.h"
 
 #include <QFileInfo>
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <QPixmap>
 
 QString WithJpegExtension(const QString& chosen)
@@ -55,6 +59,14 @@ Tpreviewdlg::Tpreviewdlg(QWidget* parent)
     connect(m_ui->saveimg_btn, &QPushButton::clicked, this, &Tpreviewdlg::saveimg_btnClick);
     connect(m_ui->usb_btn, &QPushButton::clicked, this, &Tpreviewdlg::usb_btnClick);
     m_ui->usb_btn->setEnabled(false);
+    for (const LabPaper& paper : kLabPapers)
+        m_ui->labpaper_cmb->addItem(QString::fromUtf8(paper.label), QString::fromLatin1(paper.key));
+    for (const int dpi : kLabResolutions)
+        m_ui->labdpi_cmb->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
+    RestoreChoices();
+    connect(m_ui->labpaper_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labpaper_cmbChange);
+    connect(m_ui->labdpi_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labdpi_cmbChange);
+    connect(m_ui->cutguides_chk, &QCheckBox::toggled, this, &Tpreviewdlg::cutguides_chkClick);
 }
 
 Tpreviewdlg::~Tpreviewdlg() = default;
@@ -64,9 +76,16 @@ void Tpreviewdlg::SetContext(const PreviewContext& context)
     m_context = context;
 }
 
-void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo)
+void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo, SheetSource source)
 {
-    m_renderer = SheetRenderer(layout, photo);
+    m_layout = layout;
+    m_layout.guides.clear();
+    m_photo = photo;
+    m_source = std::move(source);
+    SheetLayout shown = m_layout;
+    if (m_ui->cutguides_chk->isChecked())
+        shown.guides = CutGuides(shown);
+    m_renderer = SheetRenderer(shown, m_photo);
     RedrawView();
 }
 
@@ -76,16 +95,71 @@ bool Tpreviewdlg::ShowPreview()
     return exec() == QDialog::Accepted;
 }
 
+void Tpreviewdlg::RestoreChoices()
+{
+    const QSignalBlocker paperQuiet(m_ui->labpaper_cmb);
+    const QSignalBlocker dpiQuiet(m_ui->labdpi_cmb);
+    const QSignalBlocker guidesQuiet(m_ui->cutguides_chk);
+    const std::optional<LabPaper> paper = FindLabPaper(ReadProductSetting(QStringLiteral("LabPaper")));
+    m_ui->labpaper_cmb->setCurrentIndex(
+        paper ? m_ui->labpaper_cmb->findData(QString::fromLatin1(paper->key)) : 0);
+    const int dpi = m_ui->labdpi_cmb->findData(ReadProductSetting(QStringLiteral("LabDpi")).toInt());
+    m_ui->labdpi_cmb->setCurrentIndex(dpi < 0 ? 0 : dpi);
+    m_ui->labdpi_cmb->setEnabled(paper.has_value());
+    m_ui->cutguides_chk->setChecked(ReadProductSetting(QStringLiteral("CutGuides")) == QLatin1String("1"));
+}
+
+void Tpreviewdlg::labpaper_cmbChange()
+{
+    const std::optional<LabPaper> paper = ChosenLabPaper();
+    m_ui->labdpi_cmb->setEnabled(paper.has_value());
+    WriteProductSetting(QStringLiteral("LabPaper"), paper ? QString::fromLatin1(paper->key) : QString());
+}
+
+void Tpreviewdlg::labdpi_cmbChange()
+{
+    WriteProductSettingInt(QStringLiteral("LabDpi"), ChosenLabResolution());
+}
+
+void Tpreviewdlg::cutguides_chkClick()
+{
+    WriteProductSetting(QStringLiteral("CutGuides"), m_ui->cutguides_chk->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SetSheet(m_layout, m_photo, m_source);
+}
+
+std::optional<LabPaper> Tpreviewdlg::ChosenLabPaper() const
+{
+    return FindLabPaper(m_ui->labpaper_cmb->currentData().toString());
+}
+
+int Tpreviewdlg::ChosenLabResolution() const
+{
+    const int dpi = m_ui->labdpi_cmb->currentData().toInt();
+    return dpi > 0 ? dpi : kLabResolutions[0];
+}
+
+SheetRenderer Tpreviewdlg::ExportRenderer() const
+{
+    const std::optional<LabPaper> paper = ChosenLabPaper();
+    if (!paper || !m_source.paintPhoto)
+        return m_renderer;
+    const SheetLayout layout = LabLayout(paper->size, ChosenLabResolution(), m_source.size, m_source.count,
+        m_ui->cutguides_chk->isChecked());
+    return SheetRenderer(layout, m_source.paintPhoto(QSize(layout.photoWidth, layout.photoHeight)));
+}
+
 void Tpreviewdlg::FindUsbDrive()
 {
     m_ui->usb_btn->setEnabled(false);
     m_usbRoot.clear();
     m_usbDrive = {};
-    // The drive mounted last wins; without one the button keeps the caption it had.
+    // As with drive letters, the drive whose name sorts last wins, whatever order they were mounted in;
+    // without one the button keeps the caption it had.
     const QList<platform::RemovableDrive> drives = platform::RemovableDrives(m_context.drives);
     if (drives.isEmpty())
         return;
-    m_usbDrive = drives.last();
+    m_usbDrive = *std::max_element(drives.begin(), drives.end(),
+        [](const platform::RemovableDrive& a, const platform::RemovableDrive& b) { return a.device < b.device; });
     m_usbRoot = m_usbDrive.root.endsWith(QLatin1Char('/')) ? m_usbDrive.root : m_usbDrive.root + QLatin1Char('/');
     m_ui->usb_btn->setText(UsbButtonText(m_usbDrive));
     m_ui->usb_btn->setEnabled(true);
@@ -145,7 +219,7 @@ void Tpreviewdlg::usb_btnClick()
 
 bool Tpreviewdlg::Export(const QString& target)
 {
-    const QString error = WriteSheetFile(target, SheetFileType::Jpeg, m_renderer);
+    const QString error = WriteSheetFile(target, SheetFileType::Jpeg, ExportRenderer());
     if (error.isEmpty())
         return true;
     ShowMessageBox(this, error, 0, 2);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "platform/RemovableDrives.h"
+#include "sheet/LabPapers.h"
 #include "sheet/SheetRenderer.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class TTextStorage;
@@ -26,6 +28,14 @@ struct PreviewContext {
     QString title = QStringLiteral("Brevlin"); // names the file written to a removable drive
     platform::Launcher* launcher = nullptr; // opens the saved sheet or the drive's folder
     platform::DriveSources drives; // where removable drives are looked for
+};
+
+// What a sheet for a photo lab's paper is made from: the photo's official size, how many photos the user
+// asked for, and the picture painted into a photo of any size in dots (white ground, as for printing).
+struct SheetSource {
+    PhotoSize size;
+    int count = 0;
+    std::function<QImage(QSize)> paintPhoto;
 };
 
 // The name a sheet is saved under: `chosen` itself when its extension is ".jpg" or ".jpeg" in any case,
@@ -50,9 +60,15 @@ public:
 
     // Hands over what the dialog needs from the main window.
     void SetContext(const PreviewContext& context);
-    // The sheet to show and export: `photo` at each place of `layout`, on a white page. Redraws the view.
-    void SetSheet(const SheetLayout& layout, const QImage& photo);
+    // The sheet to show and export: `photo` at each place of `layout`, on a white page, with cut guides
+    // when the user has them on; `source` makes the lab sheets. Redraws the view.
+    void SetSheet(const SheetLayout& layout, const QImage& photo, SheetSource source = {});
     const SheetRenderer& Renderer() const { return m_renderer; }
+    // The sheet "Save as image" and "USB Key" write: the printer's page, or the chosen lab paper's sheet.
+    SheetRenderer ExportRenderer() const;
+    // The lab paper chosen for saved sheets, or none for the printer's page; and its resolution.
+    std::optional<LabPaper> ChosenLabPaper() const;
+    int ChosenLabResolution() const;
 
     // Looks for a removable drive, shows the dialog modally; true only when the user pressed "Print Now".
     bool ShowPreview();
@@ -67,6 +83,11 @@ public:
 private:
     void FindUsbDrive();
     void RedrawView();
+    // The choices of paper, resolution and cut guides, as stored, and their effect on the sheet.
+    void RestoreChoices();
+    void labpaper_cmbChange();
+    void labdpi_cmbChange();
+    void cutguides_chkClick();
     // Streams the page into a JPEG at `target`; shows the reason and gives false when it fails.
     bool Export(const QString& target);
     // Says "Done !", opens `target` with the desktop and closes the preview without printing.
@@ -75,6 +96,9 @@ private:
     std::unique_ptr<Ui::previewdlg> m_ui;
     PreviewContext m_context;
     SheetRenderer m_renderer;
+    SheetLayout m_layout;  // the printer's sheet without cut guides
+    QImage m_photo;
+    SheetSource m_source;
     platform::RemovableDrive m_usbDrive;
     QString m_usbRoot;
 };

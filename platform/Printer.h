@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,8 @@ public:
     virtual ~Canvas() = default;
     // Copies `bitmap` (QImage::Format_RGB888) unscaled with its top-left corner at (x, y).
     virtual void DrawBitmap(int x, int y, const QImage& bitmap) = 0;
+    // Fills `rect` with the opaque colour `colour` (cut guides and other thin marks).
+    virtual void FillRect(const QRect& rect, QRgb colour) = 0;
 };
 
 // One printer. Metrics are asked afresh on every call, so a change of printer or paper takes effect at

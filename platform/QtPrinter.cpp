@@ -10,7 +10,17 @@ namespace {
 
 class QtPrinter : public Printer, private Canvas {
 public:
-    explicit QtPrinter(const QPrinterInfo& info) : m_printer(info, QPrinter::HighResolution) { }
+    explicit QtPrinter(const QPrinterInfo& info) : m_printer(info, QPrinter::HighResolution)
+    {
+        // Qt starts every printer on the paper of the locale (A4 here): a printer whose own paper is Letter
+        // would get a page taller than its sheet. Its default paper is what the user expects until they
+        // choose another in the print dialog.
+        const QPageSize paper = info.defaultPageSize();
+        if (paper.isValid())
+            m_printer.setPageSize(paper);
+        m_printer.setFullPage(false);
+        UsePrintableMargins();
+    }
 
     QString Name() const override { return m_printer.printerName(); }
 
@@ -18,6 +28,7 @@ public:
     {
         if (!m_printer.isValid())
             throw PrinterError("The printer " + Name().toStdString() + " cannot be queried");
+        UsePrintableMargins();
         // The printable area in device dots; its top-left corner is also its distance from the paper's
         // edges because the paper rectangle starts at the origin.
         const QRect page = m_printer.pageLayout().paintRectPixels(m_printer.resolution());
@@ -40,6 +51,12 @@ public:
         RequireInstalled();
         m_printer.setDocName(title);
         m_printer.setFullPage(false);
+        UsePrintableMargins();
+        // One sheet per print: copies and a page range chosen in the print dialog would print the sheet
+        // several times, or not at all.
+        m_printer.setCopyCount(1);
+        m_printer.setPrintRange(QPrinter::AllPages);
+        m_printer.setFromTo(0, 0);
         if (!m_painter.begin(&m_printer))
             throw PrinterError("The print job could not be started on " + Name().toStdString());
         return *this;
@@ -64,6 +81,17 @@ public:
     QPrinter* Device() override { return &m_printer; }
 
 private:
+    // The page margins are the printer's own unprintable edges for the current paper, as its PPD gives them
+    // (zero for a printer that prints to the edge); Qt would otherwise keep its default of 10 points on
+    // every side. Qt records those edges as the layout's minimum margins whenever the paper changes,
+    // including a paper chosen in the print dialog, so they are taken afresh each time.
+    void UsePrintableMargins() const
+    {
+        const QPageLayout layout = m_printer.pageLayout();
+        if (layout.margins() != layout.minimumMargins())
+            m_printer.setPageMargins(layout.minimumMargins(), layout.units());
+    }
+
     // Asks the print system afresh: the printer may have been removed since it was opened.
     bool IsInstalled() const { return !QPrinterInfo::printerInfo(Name()).isNull(); }
 
@@ -79,7 +107,9 @@ private:
         m_painter.drawImage(QPoint(x, y), bitmap);
     }
 
-    QPrinter m_printer;
+    void FillRect(const QRect& rect, QRgb colour) override { m_painter.fillRect(rect, QColor::fromRgb(colour)); }
+
+    mutable QPrinter m_printer;  // its margins follow the paper, even while only being asked for metrics
     QPainter m_painter;
 };
 

@@ -12,6 +12,7 @@ Canvas& VirtualPage::BeginJob(const QString& title)
     m_inJob = true;
     m_title = title;
     m_draws.clear();
+    m_fills.clear();
     return *this;
 }
 
@@ -26,6 +27,11 @@ void VirtualPage::EndJob()
 void VirtualPage::DrawBitmap(int x, int y, const QImage& bitmap)
 {
     m_draws.push_back({ QPoint(x, y), bitmap });
+}
+
+void VirtualPage::FillRect(const QRect& rect, QRgb)
+{
+    m_fills.push_back(rect);
 }
 
 }  // namespace platform

@@ -29,14 +29,18 @@ public:
     QString LastJobTitle() const { return m_title; }
     // Bitmaps drawn in the last (or current) job, in drawing order.
     const std::vector<Draw>& Draws() const { return m_draws; }
+    // Rectangles filled in the last (or current) job, in drawing order.
+    const std::vector<QRect>& Fills() const { return m_fills; }
 
 private:
     void DrawBitmap(int x, int y, const QImage& bitmap) override;
+    void FillRect(const QRect& rect, QRgb colour) override;
 
     PageMetrics m_metrics;
     QString m_name;
     QString m_title;
     std::vector<Draw> m_draws;
+    std::vector<QRect> m_fills;
     int m_jobs = 0;
     bool m_inJob = false;
 };

@@ -172,3 +172,11 @@ SizeMm SheetSizeMm(const PhotoFormat& format)
         return { InchToMm(format.width), InchToMm(format.height) };
     return { RoundHalfEven(format.width), RoundHalfEven(format.height) };
 }
+
+PhotoSize SheetPhotoSize(const PhotoFormat& format)
+{
+    if (format.unit == QLatin1String("in"))
+        return { format.width, format.height, true };
+    const SizeMm mm = SheetSizeMm(format);
+    return { double(mm.width), double(mm.height), false };
+}

@@ -1,6 +1,8 @@
 // The catalogue of official photo formats, their labels, and reading a label back into a photo size.
 #pragma once
 
+#include "sheet/IDPrinter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,3 +55,6 @@ struct SizeMm {
 // The photo size the sheet engine receives: millimetres taken to the nearest integer (ties to even),
 // inches through InchToMm.
 SizeMm SheetSizeMm(const PhotoFormat& format);
+// The photo size the sheet engine prints: whole millimetres as SheetSizeMm gives them, or the exact inches
+// of an inch format, so that 2 x 2 in prints 50.8 mm wide and not 50.
+PhotoSize SheetPhotoSize(const PhotoFormat& format);

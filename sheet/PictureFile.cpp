@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,36 @@ unsigned ScaleNumerator(unsigned width, unsigned height, QSize atLeast)
     return 8;
 }
 
+// What the JPEG decoder may hold besides the picture: the coefficients of a 200-megapixel progressive photo.
+constexpr long kMaxDecoderMemory = 1'200'000'000L;
+
+// The largest of 8/8, 4/8, 2/8 and 1/8 at which the decoded picture stays within kMaxPicturePixels; 0 when
+// none does.
+unsigned LargestScaleNumerator(unsigned width, unsigned height)
+{
+    for (unsigned n = 8; n >= 1; n /= 2) {
+        const int64_t w = (int64_t(width) * n + 7) / 8;
+        const int64_t h = (int64_t(height) * n + 7) / 8;
+        if (w * h <= kMaxPicturePixels)
+            return n;
+    }
+    return 0;
+}
+
+// True when the file is too short to hold every block its frame announces. Each block of a Huffman-coded
+// scan costs at least one bit (its DC code), so a file of fewer than blocks / 8 bytes must end early. A
+// forged frame of 30000 x 30000 pixels in a few hundred bytes is thus refused before anything is allocated
+// or decoded. Arithmetic coding can spend less than a bit on a block, so it is not judged.
+bool TooShortForItsBlocks(const jpeg_decompress_struct& info, qsizetype fileBytes)
+{
+    if (info.arith_code)
+        return false;
+    int64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks += int64_t(info.comp_info[i].width_in_blocks) * info.comp_info[i].height_in_blocks;
+    return fileBytes < blocks / 8;
+}
+
 // Adobe CMYK and YCCK JPEGs store inverted ink values.
 void CmykToArgb(const uint8_t* cmyk, QRgb* out, unsigned width)
 {
@@ -107,14 +138,25 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
         return { {}, QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message)) };
     }
     jpeg_create_decompress(&info);
+    // A progressive picture keeps all its coefficients while it decodes, whatever the scale it is shown at:
+    // a bound on the decoder's own memory turns a picture too large for it into an error, not exhaustion.
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
 
-    if (int64_t(info.image_width) * info.image_height > kMaxPicturePixels) {
+    // Phone cameras of 108 and 200 megapixels exist: such a picture is decoded at half, a quarter or an
+    // eighth of its size, whichever is the largest under the limit. Only one too large even at an eighth
+    // is refused.
+    const unsigned largest = LargestScaleNumerator(info.image_width, info.image_height);
+    if (largest == 0) {
         const QString message = TooLarge(info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
         return { {}, message };
+    }
+    if (TooShortForItsBlocks(info, data.size())) {
+        jpeg_destroy_decompress(&info);
+        return { {}, Incomplete() };
     }
     int orientation = 1;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
@@ -127,7 +169,7 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
     }
     if (orientation >= 5)
         atLeast.transpose();
-    info.scale_num = ScaleNumerator(info.image_width, info.image_height, atLeast);
+    info.scale_num = std::min(ScaleNumerator(info.image_width, info.image_height, atLeast), largest);
     info.scale_denom = 8;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;

@@ -11,6 +11,16 @@ int NearestSource(int v, int viewLength, int pageLength)
     return static_cast<int>((2LL * v + 1) * pageLength / (2LL * viewLength));
 }
 
+// `count` pixels of 24-bit RGB in the colour of the cut guides.
+void FillGrey(uchar* out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        out[i * 3 + 0] = uchar(qRed(kCutGuideColour));
+        out[i * 3 + 1] = uchar(qGreen(kCutGuideColour));
+        out[i * 3 + 2] = uchar(qBlue(kCutGuideColour));
+    }
+}
+
 }  // namespace
 
 SheetRenderer::SheetRenderer(const SheetLayout& layout, const QImage& photo)
@@ -38,6 +48,14 @@ void SheetRenderer::RenderRows(int y, int count, uchar* out, qsizetype stride) c
             std::memcpy(out + (row - y) * stride + left * 3, source, size_t(right - left) * 3);
         }
     }
+    for (const QRect& guide : m_layout.guides) {
+        const int top = std::max(guide.top(), y);
+        const int bottom = std::min(guide.bottom() + 1, y + count);
+        const int left = std::max(guide.left(), 0);
+        const int right = std::min(guide.right() + 1, width);
+        for (int row = top; row < bottom; ++row)
+            FillGrey(out + (row - y) * stride + left * 3, right - left);
+    }
 }
 
 QImage SheetRenderer::RenderPage() const
@@ -51,7 +69,7 @@ QImage SheetRenderer::RenderPage() const
 SheetRenderer::Hit SheetRenderer::ColumnAt(int x) const
 {
     const int pitch = m_layout.photoWidth + m_layout.gapX;
-    const int rel = x - m_layout.page.offsetX;
+    const int rel = x - m_layout.origin.x();
     if (rel < 0 || pitch <= 0)
         return { -1, -1 };
     const int cell = rel / pitch;
@@ -64,7 +82,7 @@ SheetRenderer::Hit SheetRenderer::ColumnAt(int x) const
 SheetRenderer::Hit SheetRenderer::RowAt(int y) const
 {
     const int pitch = m_layout.photoHeight + m_layout.gapY;
-    const int rel = y - m_layout.page.offsetY;
+    const int rel = y - m_layout.origin.y();
     if (rel < 0 || pitch <= 0)
         return { -1, -1 };
     const int cell = rel / pitch;
@@ -96,6 +114,17 @@ QImage SheetRenderer::RenderView(QSize view) const
                 continue;
             std::memcpy(out + vx * 3, source + column.photo * 3, 3);
         }
+    }
+    // Guides a tenth of a millimetre thin would fall between the view's pixels: each is drawn at least one
+    // view pixel wide, on the view pixels its page rectangle covers.
+    const QSize page = PageSize();
+    for (const QRect& guide : m_layout.guides) {
+        const int left = int(qint64(guide.left()) * view.width() / page.width());
+        const int top = int(qint64(guide.top()) * view.height() / page.height());
+        const int right = std::max(left + 1, int(qint64(guide.right() + 1) * view.width() / page.width()));
+        const int bottom = std::max(top + 1, int(qint64(guide.bottom() + 1) * view.height() / page.height()));
+        for (int vy = std::max(top, 0); vy < std::min(bottom, view.height()); ++vy)
+            FillGrey(image.scanLine(vy) + std::max(left, 0) * 3, std::min(right, view.width()) - std::max(left, 0));
     }
     return image;
 }

@@ -221,6 +221,8 @@ void WritePdf(QIODevice& file, const SheetRenderer& renderer, bool wholePaper)
     // One bitmap drawn at every place: the PDF embeds it once.
     for (const QPoint& place : layout.places)
         painter.drawImage(QPointF(place.x() + originX, place.y() + originY), renderer.Photo());
+    for (const QRect& guide : layout.guides)
+        painter.fillRect(guide.translated(originX, originY), QColor::fromRgb(kCutGuideColour));
     if (!painter.end())
         throw WriteFailed("the PDF page could not be finished");
     if (device.Failed())

@@ -255,7 +255,8 @@ private slots:
         QCOMPARE(preview.windowTitle(), "Preview");
         QCOMPARE(preview.size(), QSize(427, 656));
         QCOMPARE(preview.minimumSize(), preview.maximumSize());
-        QCOMPARE(preview.findChild<QLabel*>("img")->geometry(), QRect(3, 56, 420, 594));
+        // The row of lab paper, resolution and cut guides sits between the buttons and the page.
+        QCOMPARE(preview.findChild<QLabel*>("img")->geometry(), QRect(3, 84, 420, 566));
         auto* button = preview.findChild<QPushButton*>(name);
         QVERIFY(button);
         QCOMPARE(button->geometry(), geometry);
@@ -271,8 +272,8 @@ private slots:
     void viewShowsTheWholePageScaled()
     {
         const QPixmap shown = m_preview->findChild<QLabel*>("img")->pixmap();
-        const QSize size = PreviewViewSize(QSize(600, 840), QSize(420, 594));
-        QCOMPARE(size, QSize(420, 588));
+        const QSize size = PreviewViewSize(QSize(600, 840), QSize(420, 566));
+        QCOMPARE(size, QSize(404, 566));
         QCOMPARE(shown.size(), size);
         QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32),
             m_preview->Renderer().RenderView(size).convertToFormat(QImage::Format_RGB32));
@@ -458,10 +459,11 @@ private slots:
                                       << "media/KEY/";
         QTest::newRow("key without label") << QStringList { "sdc1" } << "USB\n\r(sdc1)"
                                            << "media/sdc1/";
-        QTest::newRow("two keys: the last mounted wins") << QStringList { "sdb1", "sdc1" } << "USB\n\r(sdc1)"
+        QTest::newRow("two keys: the last by name wins") << QStringList { "sdb1", "sdc1" } << "USB\n\r(sdc1)"
                                                          << "media/sdc1/";
-        QTest::newRow("two keys, other order") << QStringList { "sdc1", "sdb1" } << "USB\n\r(KEY [sdb1])"
-                                               << "media/KEY/";
+        // The drive whose device name sorts last wins, whatever order the drives were mounted in.
+        QTest::newRow("two keys, other order") << QStringList { "sdc1", "sdb1" } << "USB\n\r(sdc1)"
+                                               << "media/sdc1/";
     }
 
     void usbDriveFound()

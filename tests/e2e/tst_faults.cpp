@@ -601,7 +601,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(JpegHeader(30000, 30000));
         }
-        // Decoded, the picture would need 3.6 GB; the peaks of memory touched and reserved stay far below.
+        // Decoded even at a quarter, the picture would need 225 MB; its few bytes cannot hold so many blocks, so
+        // it is refused from its header and the peaks of memory touched and reserved stay far below.
         QFile reset("/proc/self/clear_refs");
         const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
         reset.close();
@@ -616,7 +617,7 @@ private slots:
         QVERIFY2(touched < kBoundKb, qPrintable(QString("%1 kB touched (peak reset: %2)").arg(touched).arg(peakReset)));
         QVERIFY2(reserved < kBoundKb, qPrintable(QString("%1 kB reserved").arg(reserved)));
         QCOMPARE(m_boxes,
-            QStringList { "Error: The picture is too large: 30000 x 30000 pixels (at most 100 megapixels)." });
+            QStringList { "Error: The picture file is incomplete: it ends before the end of the picture." });
         QCOMPARE(Picture(), shown);
         m_dlg->Restoreoriginalpicture1Click();
         QCOMPARE(Picture().size(), shown.size());

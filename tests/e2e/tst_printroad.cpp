@@ -72,8 +72,8 @@ private slots:
         const std::vector<QPoint> expected(layout.places.begin(), layout.places.begin() + 5);
         const QString misplaced = MisplacedPhotos(RedBlocks(raster), expected, offset, sheet.DpiX(), kDpi);
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
-        // On paper the photo is 2 x 2 in, taken as 50 x 50 mm: its red half 25 mm wide and 50 mm high. Measured
-        // at 254 dpi, a tenth of a millimetre a pixel.
+        // On paper the photo is exactly 2 x 2 in: its red half 25.4 mm wide and 50.8 mm high. Measured at 254
+        // dpi, a tenth of a millimetre a pixel.
         constexpr int kFineDpi = 254;
         const QImage fine = Rasterise(printed, kFineDpi, dir);
         QVERIFY(!fine.isNull());
@@ -84,8 +84,8 @@ private slots:
         int height = 0;
         while (first.y() + height < fine.height() && IsRed(fine.pixel(first.x() + 5, first.y() + height)))
             ++height;
-        QVERIFY2(qAbs(width - 250) <= 3, qPrintable(QString::number(width)));
-        QVERIFY2(qAbs(height - 500) <= 3, qPrintable(QString::number(height)));
+        QVERIFY2(qAbs(width - 254) <= 2, qPrintable(QString::number(width)));
+        QVERIFY2(qAbs(height - 508) <= 2, qPrintable(QString::number(height)));
         SetMessageBoxAnswerer({});
     }
 };

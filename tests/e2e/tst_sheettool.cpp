@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Run {
@@ -69,28 +71,65 @@ private slots:
     {
         const Run run = Sheet({ "layout", "--format", "19", "--paper", "A4", "--dpi", "600", "--count", "7" });
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.startsWith("{\"dpi\":[600,600],\"page_dots\":[4960,7015],\"offset_dots\":[0,0],"));
+        // The paper is the page, with a margin of 3 mm (70.9 dots, taken up to 71) that a lab never trims.
+        QVERIFY(run.out.startsWith("{\"dpi\":[600,600],\"page_dots\":[4960,7015],\"offset_dots\":[71,71],"));
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
-        QCOMPARE(json["area_dots"].toArray(), (QJsonArray { 4960, 7015 }));
+        QCOMPARE(json["area_dots"].toArray(), (QJsonArray { 4818, 6873 }));
         QCOMPARE(json["photo_dots"].toArray(), (QJsonArray { 826, 1062 }));
         QCOMPARE(json["columns"].toInt(), 5);
         QCOMPARE(json["rows"].toInt(), 6);
         QCOMPARE(json["capacity"].toInt(), 30);
-        QCOMPARE(json["gap_dots"].toArray(), (QJsonArray { 207, 128 }));
+        QCOMPARE(json["gap_dots"].toArray(), (QJsonArray { 172, 100 }));
         const QJsonArray places = json["places"].toArray();
         QCOMPARE(places.size(), 7);
-        QCOMPARE(PointAt(places[0].toArray()), QPoint(0, 0));
-        QCOMPARE(PointAt(places[4].toArray()), QPoint(4 * (826 + 207), 0));
-        QCOMPARE(PointAt(places[6].toArray()), QPoint(826 + 207, 1062 + 128));
+        QCOMPARE(PointAt(places[0].toArray()), QPoint(71, 71));
+        QCOMPARE(PointAt(places[4].toArray()), QPoint(71 + 4 * (826 + 172), 71));
+        QCOMPARE(PointAt(places[6].toArray()), QPoint(71 + 826 + 172, 71 + 1062 + 100));
     }
 
     void layoutWithMarginAndUnequalResolutions()
     {
-        const QJsonObject json = Layout({ "--paper", "4x6in", "--dpi", "600,300", "--margin-mm", "3" });
+        const QJsonObject json = Layout({ "--paper", "4x6in", "--dpi", "600,300", "--margin-mm", "5" });
         QCOMPARE(json["page_dots"].toArray(), (QJsonArray { 2400, 1800 }));
-        QCOMPARE(json["offset_dots"].toArray(), (QJsonArray { 70, 35 }));
+        // 5 mm is 118.1 dots at 600 dpi and 59.1 at 300: never less than asked.
+        QCOMPARE(json["offset_dots"].toArray(), (QJsonArray { 119, 60 }));
         QCOMPARE(json["photo_dots"].toArray(), (QJsonArray { 826, 531 }));
-        QCOMPARE(PointAt(json["places"].toArray()[0].toArray()), QPoint(70, 35));
+        QCOMPARE(PointAt(json["places"].toArray()[0].toArray()), QPoint(119, 60));
+    }
+
+    // A sheet for a paper has its photos in the middle of the paper, at least 3 mm from every edge, and an
+    // inch format is its exact size: a 2 x 2 in photo is 600 x 600 dots at 300 dpi.
+    void paperSheetsAreCentred_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QSize>("photo");
+        QTest::newRow("2 x 2 in on 10 x 15 cm at 300") << QStringList { "--format", "69", "--paper", "10x15cm", "--dpi", "300" } << QSize(600, 600);
+        QTest::newRow("2 x 2 in on 4 x 6 in at 300") << QStringList { "--format", "69", "--paper", "4x6in", "--dpi", "300" } << QSize(600, 600);
+        QTest::newRow("1,5 x 2,5 in on 5 x 7 in at 400") << QStringList { "--format", "17", "--paper", "5x7in", "--dpi", "400" } << QSize(600, 1000);
+        QTest::newRow("35 x 45 mm on 13 x 18 cm at 600") << QStringList { "--format", "19", "--paper", "13x18cm", "--dpi", "600" } << QSize(826, 1062);
+        QTest::newRow("50 x 70 mm on A4 at 300, margin 10") << QStringList { "--format", "13", "--paper", "A4", "--dpi", "300", "--margin-mm", "10" } << QSize(590, 826);
+    }
+
+    void paperSheetsAreCentred()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QSize, photo);
+        const Run run = Sheet(QStringList { "layout" } + args);
+        QCOMPARE(run.status, 0);
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(json["photo_dots"].toArray(), (QJsonArray { photo.width(), photo.height() }));
+        const QPoint page = PointAt(json["page_dots"].toArray());
+        const QJsonArray places = json["places"].toArray();
+        QCOMPARE(places.size(), json["capacity"].toInt());
+        const QPoint first = PointAt(places.first().toArray());
+        const QPoint last = PointAt(places.last().toArray());
+        const int left = first.x(), top = first.y();
+        const int right = page.x() - last.x() - photo.width(), bottom = page.y() - last.y() - photo.height();
+        QVERIFY2(qAbs(left - right) <= 1 && qAbs(top - bottom) <= 1,
+            qPrintable(QString("margins %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom)));
+        const int dpi = json["dpi"].toArray()[0].toInt();
+        const double marginMm = args.contains("--margin-mm") ? args.last().toDouble() : 3.0;
+        QVERIFY(std::min({ left, top, right, bottom }) * 25.4 / dpi >= marginMm);
     }
 
     void pictureOptions_data()
@@ -187,6 +226,13 @@ private slots:
                                                "300" }
                                         << "too small for one photo of 50 x 70 mm";
         QTest::newRow("no page") << QStringList { "layout", "--format", "1" } << "no page given";
+        QTest::newRow("margin a lab would trim") << QStringList { "layout", "--format", "1", "--margin-mm", "2" } + page
+                                                 << "--margin-mm must be at least 3";
+        QTest::newRow("margin of no length") << QStringList { "layout", "--format", "1", "--margin-mm", "nan" } + page
+                                             << "--margin-mm needs a length";
+        QTest::newRow("margin without a paper") << QStringList { "layout", "--format", "1", "--page-dots", "3000,3000",
+                                                       "--dpi", "300", "--margin-mm", "5" }
+                                                << "--margin-mm goes with --paper";
         QTest::newRow("absurd resolution") << QStringList { "layout", "--format", "1", "--paper", "A4", "--dpi",
                                                   "100000" }
                                            << "--dpi needs";

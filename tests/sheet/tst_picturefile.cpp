@@ -2,8 +2,14 @@
 #include "sheet/PictureFile.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -166,7 +172,8 @@ private slots:
         QTest::newRow("bitmap of one pixel row in part") << QByteArray::fromHex(
             "424d32010000000000003200000028000000da000000060000000100180000000000d800000000000000000000000000"
             "000000310000000000ff0000ff0000ff") << "incomplete";
-        QTest::newRow("30000 x 30000 header") << WithFrameSize(jpeg, 30000, 30000) << "too large: 30000 x 30000";
+        // Decoded at a quarter the picture would still take 225 MB: the file is far too short for its frame.
+        QTest::newRow("30000 x 30000 header") << WithFrameSize(jpeg, 30000, 30000) << "incomplete";
         QTest::newRow("damaged bitmap") << QByteArray("BM\x10\0\0\0garbage", 13) << "cannot be read";
         QByteArray hugeBitmap = Encode(Quadrants(4, 4), "BMP");
         hugeBitmap.replace(18, 8, QByteArray("\x30\x75\0\0\x30\x75\0\0", 8));
@@ -180,6 +187,60 @@ private slots:
         const PictureResult result = DecodePicture(bytes);
         QVERIFY(result.picture.isNull());
         QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    }
+
+    void veryLargePhotoIsDecodedAtAReducedScale()
+    {
+        // A 108-megapixel phone photo, streamed row by row so the test never holds it whole: quadrants of
+        // four colours.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("108mp.jpg");
+        constexpr int kWidth = 12000;
+        constexpr int kHeight = 9000;
+        {
+            FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+            QVERIFY(out);
+            jpeg_compress_struct info {};
+            jpeg_error_mgr error {};
+            info.err = jpeg_std_error(&error);
+            jpeg_create_compress(&info);
+            jpeg_stdio_dest(&info, out);
+            info.image_width = kWidth;
+            info.image_height = kHeight;
+            info.input_components = 3;
+            info.in_color_space = JCS_RGB;
+            jpeg_set_defaults(&info);
+            jpeg_set_quality(&info, 50, TRUE);
+            jpeg_start_compress(&info, TRUE);
+            std::vector<uint8_t> top(size_t(kWidth) * 3), bottom(size_t(kWidth) * 3);
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb upper = x < kWidth / 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0);
+                const QRgb lower = x < kWidth / 2 ? qRgb(255, 255, 0) : qRgb(0, 0, 255);
+                for (int c = 0; c < 3; ++c) {
+                    top[size_t(x) * 3 + c] = uint8_t(upper >> (16 - 8 * c));
+                    bottom[size_t(x) * 3 + c] = uint8_t(lower >> (16 - 8 * c));
+                }
+            }
+            while (info.next_scanline < info.image_height) {
+                JSAMPROW row = info.next_scanline < kHeight / 2 ? top.data() : bottom.data();
+                jpeg_write_scanlines(&info, &row, 1);
+            }
+            jpeg_finish_compress(&info);
+            jpeg_destroy_compress(&info);
+            std::fclose(out);
+        }
+        // Half the size is the largest scale under the limit of 100 megapixels.
+        const PictureResult half = LoadPictureFile(path);
+        QVERIFY2(half.error.isEmpty(), qPrintable(half.error));
+        QCOMPARE(half.picture.size(), QSize(kWidth / 2, kHeight / 2));
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) < 24 && qAbs(qGreen(a) - qGreen(b)) < 24 && qAbs(qBlue(a) - qBlue(b)) < 24;
+        };
+        QVERIFY(near(half.picture.pixel(100, 100), qRgb(255, 0, 0)));
+        QVERIFY(near(half.picture.pixel(5900, 4400), qRgb(0, 0, 255)));
+        // Asked for less, it shrinks further, as any picture does.
+        const PictureResult small = LoadPictureFile(path, QSize(1400, 1000));
+        QCOMPARE(small.picture.size(), QSize(1500, 1125));
     }
 
     void missingFile()

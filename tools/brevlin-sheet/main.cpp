@@ -3,6 +3,7 @@
 #include "platform/VirtualPage.h"
 #include "sheet/Adjustments.h"
 #include "sheet/IDPrinter.h"
+#include "sheet/LabPapers.h"
 #include "sheet/PhotoFormats.h"
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -22,15 +24,17 @@ namespace {
 
 constexpr const char* kUsage = R"(usage:
   brevlin-sheet formats
-  brevlin-sheet layout --format N [--count N] PAGE
+  brevlin-sheet layout --format N [--count N] [--cut-guides] PAGE
   brevlin-sheet make PICTURE --format N [--count N] [--keep-proportions] [--rotate K]
-                [--greyscale | --sepia] PAGE -o OUT(.jpg|.png|.bmp|.pdf)
+                [--greyscale | --sepia] [--cut-guides] PAGE -o OUT(.jpg|.png|.bmp|.pdf)
   brevlin-sheet print PICTURE --format N [--count N] [--keep-proportions] [--rotate K]
-                [--greyscale | --sepia] [--printer NAME]
+                [--greyscale | --sepia] [--cut-guides] [--printer NAME]
 PAGE:
   --printer NAME
   --page-dots W,H --offset-dots X,Y --dpi X[,Y]
   --paper A4|A5|Letter|Legal|10x15cm|13x18cm|4x6in|5x7in|<W>x<H>mm|<W>x<H>in --dpi D [--margin-mm M]
+      (the photos centred on the paper, at least M mm from its edges; M is 3 or more, 3 when not given)
+--cut-guides: thin grey marks at the photos' corners, in the gaps and margins of 2 mm or more.
 )";
 
 // Bad input: one line on stderr and exit status 2.
@@ -54,6 +58,7 @@ struct Options {
     int rotate = 0;
     bool greyscale = false;
     bool sepia = false;
+    bool cutGuides = false;
     std::optional<QString> printer;
     std::optional<QString> pageDots;
     std::optional<QString> offsetDots;
@@ -97,6 +102,8 @@ Options ParseArguments(const QStringList& args)
             o.greyscale = true;
         else if (arg == QLatin1String("--sepia"))
             o.sepia = true;
+        else if (arg == QLatin1String("--cut-guides"))
+            o.cutGuides = true;
         else if (arg == QLatin1String("--printer"))
             o.printer = value();
         else if (arg == QLatin1String("--page-dots"))
@@ -132,16 +139,16 @@ QString BuiltIn(const QString& text)
     return text;
 }
 
-SizeMm FormatSizeMm(int index)
+PhotoFormat Format(int index)
 {
     const auto format = ParseFormatLabel(FormatLabel(kPhotoFormats[index], BuiltIn));
     if (!format)
         Fail(QStringLiteral("the label of format %1 cannot be read").arg(index));
-    return SheetSizeMm(*format);
+    return *format;
 }
 
-// The page the sheet goes on, and whether that page is the whole paper (a paper size) or the printable
-// area of a printer inside its paper.
+// The page the sheet goes on, and whether that page is the whole paper (a paper size, on which the photos
+// are centred) or the printable area of a printer inside its paper.
 struct Page {
     std::unique_ptr<platform::Printer> printer;
     bool wholePaper = false;
@@ -165,6 +172,8 @@ Page MakePage(const Options& o, bool printing)
             Fail(QString::fromStdString(error.what()));
         }
     }
+    if (o.marginMm && !o.paper)
+        Fail(QStringLiteral("--margin-mm goes with --paper"));
     if (!o.dpi)
         Fail(QStringLiteral("the page needs --dpi"));
     const auto dpi = ParseDpi(*o.dpi);
@@ -188,17 +197,16 @@ Page MakePage(const Options& o, bool printing)
         const auto paper = ParsePaper(*o.paper);
         if (!paper)
             Fail(QStringLiteral("unknown paper \"%1\"").arg(*o.paper));
-        double margin = 0;
+        double margin = kPaperMarginMm;
         if (o.marginMm) {
             bool ok = false;
             margin = o.marginMm->toDouble(&ok);
-            if (!ok || margin < 0)
+            if (!ok || !std::isfinite(margin) || margin < 0 || margin > 10000)
                 Fail(QStringLiteral("--margin-mm needs a length in millimetres, not \"%1\"").arg(*o.marginMm));
+            if (margin < kPaperMarginMm)
+                Fail(QStringLiteral("--margin-mm must be at least %1: a lab trims the paper's edges").arg(kPaperMarginMm));
         }
-        m.pageWidth = PaperDots(paper->width, paper->inches, m.dpiX);
-        m.pageHeight = PaperDots(paper->height, paper->inches, m.dpiY);
-        m.offsetX = PaperDots(margin, false, m.dpiX);
-        m.offsetY = PaperDots(margin, false, m.dpiY);
+        m = PaperPage(*paper, m.dpiX, m.dpiY, margin);
     }
     // Two hundred thousand dots is over four metres at 1200 dpi: anything larger is a typing error.
     if (m.pageWidth > 200000 || m.pageHeight > 200000)
@@ -207,19 +215,22 @@ Page MakePage(const Options& o, bool printing)
 }
 
 // The engine for the page, sized for the format, with Count set (the capacity unless --count).
-std::unique_ptr<TIDPrinter> MakeEngine(const Options& o, platform::Printer& printer)
+std::unique_ptr<TIDPrinter> MakeEngine(const Options& o, platform::Printer& printer, bool centred)
 {
     if (!o.format)
         Fail(QStringLiteral("--format is required"));
-    const SizeMm size = FormatSizeMm(*o.format);
+    const PhotoFormat format = Format(*o.format);
+    const PhotoSize size = SheetPhotoSize(format);
     const platform::PageMetrics m = printer.Metrics();
-    const qint64 photoPixels = qint64(MmToDots(size.width, m.dpiX)) * MmToDots(size.height, m.dpiY);
-    if (photoPixels > kMaxPicturePixels)
+    const QSize dots = PhotoDots(size, m.dpiX, m.dpiY);
+    if (qint64(dots.width()) * dots.height() > kMaxPicturePixels)
         Fail(QStringLiteral("a photo at %1 x %2 dpi would be too large").arg(m.dpiX).arg(m.dpiY));
     auto engine = std::make_unique<TIDPrinter>(printer);
-    engine->SetPhotoSize(size.width, size.height);
+    engine->SetPhotoSize(size);
+    engine->SetCentred(centred);
+    engine->SetCutGuides(o.cutGuides);
     if (engine->Capacity() == 0)
-        Fail(QStringLiteral("the page is too small for one photo of %1 x %2 mm").arg(size.width).arg(size.height));
+        Fail(QStringLiteral("the page is too small for one photo of %1").arg(format.label.section(QLatin1String(" ("), 0, 0)));
     engine->SetCount(o.count.value_or(engine->Capacity()));
     return engine;
 }
@@ -227,7 +238,7 @@ std::unique_ptr<TIDPrinter> MakeEngine(const Options& o, platform::Printer& prin
 int Layout(const Options& o)
 {
     Page page = MakePage(o, false);
-    auto engine = MakeEngine(o, *page.printer);
+    auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     engine->UpdateMetrics();
     const SheetLayout layout = engine->Layout();
     // Keys in a fixed order, as scripts that read this line expect them.
@@ -297,7 +308,7 @@ int Make(const Options& o)
     if (!type)
         Fail(QStringLiteral("the output must end in .jpg, .jpeg, .png, .bmp or .pdf: %1").arg(o.output));
     Page page = MakePage(o, false);
-    auto engine = MakeEngine(o, *page.printer);
+    auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     const SheetRenderer renderer(engine->Layout(), engine->Photo());
     const QString error = WriteSheetFile(o.output, *type, renderer, page.wholePaper);
@@ -310,7 +321,7 @@ int Make(const Options& o)
 int Print(const Options& o)
 {
     Page page = MakePage(o, true);
-    auto engine = MakeEngine(o, *page.printer);
+    auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     try {
         engine->PrintSheet(QStringLiteral("Brevlin"));
@@ -324,7 +335,7 @@ int Formats()
 {
     for (int i = 0; i < kFormatCount; ++i) {
         const QString label = FormatLabel(kPhotoFormats[i], BuiltIn);
-        const SizeMm size = FormatSizeMm(i);
+        const SizeMm size = SheetSizeMm(Format(i));
         std::printf("%d\t%s\t%dx%d\n", i, label.toUtf8().constData(), size.width, size.height);
     }
     return 0;
