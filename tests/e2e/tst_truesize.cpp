@@ -7,6 +7,7 @@
 #include "sheet/PhotoFormats.h"
 
 #include <QGuiApplication>
+#include <QPrinter>
 #include <QRegularExpression>
 
 namespace {
@@ -192,6 +193,32 @@ private slots:
             QVERIFY2(qAbs(right.x() - left.x() - officialW) <= 1.0 && qAbs(right.y() - left.y() - officialH) <= 1.0,
                 qPrintable(where));
         }
+    }
+
+    // Copies and a page range chosen in the print dialog do not multiply or drop the sheet: one "Print Now"
+    // is one job of one page.
+    void printDialogCopiesAndRangeAreNotApplied()
+    {
+        const auto device = platform::OpenPrinter("TestPDF");
+        QPrinter* qtPrinter = device->Device();
+        QVERIFY(qtPrinter);
+        qtPrinter->setCopyCount(3);
+        qtPrinter->setPrintRange(QPrinter::PageRange);
+        qtPrinter->setFromTo(2, 3);
+        TIDPrinter engine(*device);
+        engine.SetCount(2);
+        engine.Photo().fill(qRgb(220, 20, 20));
+        const QStringList before = PrintedPdfs(m_pdfDir);
+        engine.PrintSheet(QStringLiteral("copies"));
+        const QString printed = WaitForNewPdf(m_pdfDir, before);
+        QVERIFY2(!printed.isEmpty(), "no PDF came out of the printer");
+        QProcess info;
+        info.start("pdfinfo", { printed });
+        QVERIFY(info.waitForFinished());
+        const QString pages = QString::fromUtf8(info.readAllStandardOutput()).section("Pages:", 1).section('\n', 0, 0);
+        QCOMPARE(pages.trimmed(), QString("1"));
+        QTest::qWait(3000);
+        QCOMPARE(PrintedPdfs(m_pdfDir).size(), before.size() + 1);
     }
 
 private:
