@@ -9,6 +9,8 @@
 #include "support/C_WideDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,11 +21,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(PhotoSize)
 
 namespace {
 
@@ -140,6 +145,12 @@ class TestPreviewDlg : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The choices of lab paper, resolution and cut guides are settings: kept in a store of the test's own.
+        qputenv("XDG_CONFIG_HOME", m_config.filePath("config").toUtf8());
+    }
+
     void init()
     {
         m_boxes.clear();
@@ -577,7 +588,136 @@ private slots:
         QCOMPARE(m_boxes[0].text, "Done !");
     }
 
+    // A sheet for a photo lab: the paper (turned the way that holds more photos) at the chosen resolution,
+    // written in the file, with the photos centred at least 3 mm from every edge, each its official size.
+    void labSheet_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<PhotoSize>("photo");
+        QTest::addColumn<QSize>("page");  // in pixels
+        QTest::addColumn<QSize>("photoPixels");
+        QTest::addColumn<int>("count");
+        // Turned, 10 x 15 cm holds 4 x 2 photos of 35 x 45 mm instead of 2 x 3.
+        QTest::newRow("10 x 15 cm, 35 x 45 mm, 300 dpi")
+            << "10 x 15 cm" << 300 << PhotoSize { 35, 45, false } << QSize(1771, 1181) << QSize(413, 531) << 8;
+        QTest::newRow("13 x 18 cm, 35 x 45 mm, 400 dpi")
+            << "13 x 18 cm" << 400 << PhotoSize { 35, 45, false } << QSize(2047, 2834) << QSize(551, 708) << 9;
+        QTest::newRow("4 x 6 in, 2 x 2 in, 300 dpi")
+            << "4 x 6 in" << 300 << PhotoSize { 2, 2, true } << QSize(1200, 1800) << QSize(600, 600) << 2;
+        QTest::newRow("5 x 7 in, 2 x 2 in, 600 dpi")
+            << "5 x 7 in" << 600 << PhotoSize { 2, 2, true } << QSize(3000, 4200) << QSize(1200, 1200) << 6;
+        QTest::newRow("A4, 1,5 x 2,5 in, 300 dpi")
+            << "A4" << 300 << PhotoSize { 1.5, 2.5, true } << QSize(3507, 2480) << QSize(450, 750) << 21;
+    }
+
+    void labSheet()
+    {
+        QFETCH(QString, paper);
+        QFETCH(int, dpi);
+        QFETCH(PhotoSize, photo);
+        QFETCH(QSize, page);
+        QFETCH(QSize, photoPixels);
+        QFETCH(int, count);
+        SheetSource source;
+        source.size = photo;
+        source.count = 100;
+        source.paintPhoto = [](QSize size) {
+            QImage red(size, QImage::Format_ARGB32);
+            red.fill(qRgb(200, 30, 30));
+            return red;
+        };
+        m_preview->SetSheet(m_sheet.engine.Layout(), m_sheet.engine.Photo(), source);
+        auto* papers = m_preview->findChild<QComboBox*>("labpaper_cmb");
+        auto* resolutions = m_preview->findChild<QComboBox*>("labdpi_cmb");
+        // The resolution is a lab sheet's only.
+        papers->setCurrentIndex(0);
+        QVERIFY(!resolutions->isEnabled());
+        papers->setCurrentIndex(papers->findText(paper));
+        QVERIFY(resolutions->isEnabled());
+        resolutions->setCurrentIndex(resolutions->findText(QString("%1 dpi").arg(dpi)));
+        const QString target = m_folder->filePath("lab.jpg");
+        SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
+        m_preview->saveimg_btnClick();
+
+        QImageReader reader(target);
+        const QImage saved = reader.read();
+        QCOMPARE(saved.size(), page);
+        QCOMPARE(qRound(saved.dotsPerMeterX() * 0.0254), dpi);
+        QCOMPARE(qRound(saved.dotsPerMeterY() * 0.0254), dpi);
+        const auto red = [&saved](int x, int y) {
+            const QRgb c = saved.pixel(x, y);
+            return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+        };
+        // The photos' bounding box, and the photos along its first row and first column.
+        QRect box;
+        for (int y = 0; y < saved.height(); ++y)
+            for (int x = 0; x < saved.width(); ++x)
+                if (red(x, y))
+                    box |= QRect(x, y, 1, 1);
+        const auto runs = [&](bool across) {
+            QList<int> lengths;
+            const int length = across ? saved.width() : saved.height();
+            int run = 0;
+            for (int i = 0; i <= length; ++i) {
+                const bool inside = i < length && (across ? red(i, box.top() + 5) : red(box.left() + 5, i));
+                if (inside) {
+                    ++run;
+                } else if (run > 0) {
+                    lengths << run;
+                    run = 0;
+                }
+            }
+            return lengths;
+        };
+        const QList<int> columns = runs(true);
+        const QList<int> rows = runs(false);
+        QCOMPARE(columns.size() * rows.size(), count);
+        for (const int width : columns)
+            QVERIFY2(qAbs(width - photoPixels.width()) <= 1, qPrintable(QString::number(width)));
+        for (const int height : rows)
+            QVERIFY2(qAbs(height - photoPixels.height()) <= 1, qPrintable(QString::number(height)));
+        const int left = box.left(), top = box.top();
+        const int right = saved.width() - 1 - box.right(), bottom = saved.height() - 1 - box.bottom();
+        const QString margins = QString("margins %1 %2 %3 %4").arg(left).arg(top).arg(right).arg(bottom);
+        QVERIFY2(std::min({ left, top, right, bottom }) * 25.4 / dpi >= 3.0 - 25.4 / dpi, qPrintable(margins));
+        QVERIFY2(qAbs(left - right) <= 2 && qAbs(top - bottom) <= 2, qPrintable(margins));
+        SetOpenDialogAnswerer({});
+    }
+
+    // The paper, the resolution and the cut guides are remembered for the next preview, also in another run.
+    void choicesAreRemembered()
+    {
+        auto* papers = m_preview->findChild<QComboBox*>("labpaper_cmb");
+        papers->setCurrentIndex(papers->findText("4 x 6 in"));
+        auto* resolutions = m_preview->findChild<QComboBox*>("labdpi_cmb");
+        resolutions->setCurrentIndex(resolutions->findText("600 dpi"));
+        auto* guides = m_preview->findChild<QCheckBox*>("cutguides_chk");
+        QVERIFY(!guides->isChecked());
+        const QImage before = m_preview->findChild<QLabel*>("img")->pixmap().toImage();
+        guides->setChecked(true);
+        // The view shows the guides at once.
+        QVERIFY(m_preview->findChild<QLabel*>("img")->pixmap().toImage() != before);
+        QVERIFY(!m_preview->Renderer().Layout().guides.empty());
+
+        Tpreviewdlg next;
+        QCOMPARE(next.findChild<QComboBox*>("labpaper_cmb")->currentText(), QString("4 x 6 in"));
+        QCOMPARE(next.findChild<QComboBox*>("labdpi_cmb")->currentText(), QString("600 dpi"));
+        QVERIFY(next.findChild<QComboBox*>("labdpi_cmb")->isEnabled());
+        QVERIFY(next.findChild<QCheckBox*>("cutguides_chk")->isChecked());
+        QCOMPARE(next.ChosenLabResolution(), 600);
+
+        // Back to the printer's page and no guides.
+        papers->setCurrentIndex(0);
+        guides->setChecked(false);
+        Tpreviewdlg last;
+        QCOMPARE(last.findChild<QComboBox*>("labpaper_cmb")->currentIndex(), 0);
+        QVERIFY(!last.ChosenLabPaper());
+        QVERIFY(!last.findChild<QCheckBox*>("cutguides_chk")->isChecked());
+    }
+
 private:
+    QTemporaryDir m_config;
     Sheet m_sheet;
     std::vector<Box> m_boxes;
     std::unique_ptr<platform::RecordingLauncher> m_launcher;

@@ -4,7 +4,12 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using platform::PageMetrics;
+
+Q_DECLARE_METATYPE(PhotoSize)
 using platform::VirtualPage;
 
 namespace {
@@ -49,6 +54,92 @@ private slots:
         QFETCH(int, dpi);
         QFETCH(int, dots);
         QCOMPARE(MmToDots(mm, dpi), dots);
+    }
+
+    void inchesToDots_data()
+    {
+        QTest::addColumn<double>("inches");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("dots");
+        QTest::newRow("2 in at 1200") << 2.0 << 1200 << 2400;
+        QTest::newRow("2 in at 300") << 2.0 << 300 << 600;
+        QTest::newRow("1.5 in at 300") << 1.5 << 300 << 450;
+        QTest::newRow("2.5 in at 600") << 2.5 << 600 << 1500;
+        QTest::newRow("a decimal that falls short of its whole number") << 8.5 << 600 << 5100;
+        QTest::newRow("a third of an inch truncates") << 1.0 / 3 << 100 << 33;
+        QTest::newRow("no resolution") << 2.0 << 0 << 0;
+        QTest::newRow("no length") << 0.0 << 300 << 0;
+        QTest::newRow("not a number") << std::nan("") << 300 << 0;
+        QTest::newRow("beyond int saturates") << 1e12 << 1200 << std::numeric_limits<int>::max();
+    }
+
+    void inchesToDots()
+    {
+        QFETCH(double, inches);
+        QFETCH(int, dpi);
+        QFETCH(int, dots);
+        QCOMPARE(InchToDots(inches, dpi), dots);
+    }
+
+    // An inch format's photo is its exact inches at the printer's resolution; a millimetre format keeps its
+    // whole millimetres.
+    void photoSizeInItsOwnUnit_data()
+    {
+        QTest::addColumn<PhotoSize>("size");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QSize>("dots");
+        QTest::addColumn<QSize>("wholeMm");
+        QTest::newRow("2 x 2 in at 1200") << PhotoSize { 2, 2, true } << 1200 << QSize(2400, 2400) << QSize(50, 50);
+        QTest::newRow("2 x 2 in at 300") << PhotoSize { 2, 2, true } << 300 << QSize(600, 600) << QSize(50, 50);
+        QTest::newRow("1,5 x 2,5 in at 600") << PhotoSize { 1.5, 2.5, true } << 600 << QSize(900, 1500) << QSize(38, 63);
+        QTest::newRow("35 x 45 mm at 600") << PhotoSize { 35, 45, false } << 600 << QSize(826, 1062) << QSize(35, 45);
+    }
+
+    void photoSizeInItsOwnUnit()
+    {
+        QFETCH(PhotoSize, size);
+        QFETCH(int, dpi);
+        QFETCH(QSize, dots);
+        QFETCH(QSize, wholeMm);
+        QCOMPARE(PhotoDots(size, dpi, dpi), dots);
+        VirtualPage page(Page(20000, 20000, 0, 0, dpi, dpi));
+        TIDPrinter engine(page);
+        engine.SetPhotoSize(size);
+        QCOMPARE(engine.Photo().size(), dots);
+        QCOMPARE(QSize(engine.PhotoWidthMm(), engine.PhotoHeightMm()), wholeMm);
+        QCOMPARE(engine.Size().AspectRatio(), size.width / size.height);
+    }
+
+    // A centred grid splits the dots the gaps leave over between both sides; otherwise they stay at the right
+    // and bottom.
+    void centredGrid()
+    {
+        // 300 dpi, 2 x 2 in (600 dots) on 1181 x 1771 with 36 dots of margin: one column with 509 dots to
+        // spare, two rows with a gap of 499 and one dot to spare.
+        VirtualPage page(Page(1181, 1771, 36, 36, 300, 300));
+        TIDPrinter engine(page);
+        engine.SetPhotoSize(PhotoSize { 2, 2, true });
+        engine.SetCount(2);
+        QCOMPARE(engine.Layout().places, (std::vector<QPoint> { { 36, 36 }, { 36, 36 + 600 + 499 } }));
+        engine.SetCentred(true);
+        const SheetLayout centred = engine.Layout();
+        QCOMPARE(centred.origin, QPoint(36 + 254, 36));
+        QCOMPARE(centred.places, (std::vector<QPoint> { { 290, 36 }, { 290, 36 + 600 + 499 } }));
+        // Left and right margins differ by the odd dot at most.
+        QVERIFY(qAbs(290 - (1181 - 290 - 600)) <= 1);
+    }
+
+    void drawnSheetHasItsCutGuides()
+    {
+        VirtualPage page(Page(2480, 3507, 0, 0, 300, 300));
+        TIDPrinter engine(page);
+        engine.SetCount(30);
+        engine.PrintSheet();
+        QVERIFY(page.Fills().empty());
+        engine.SetCutGuides(true);
+        engine.PrintSheet();
+        QVERIFY(!page.Fills().empty());
+        QCOMPARE(page.Fills(), engine.Layout().guides);
     }
 
     void fitCount_data()

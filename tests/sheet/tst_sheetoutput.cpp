@@ -2,6 +2,7 @@
 #include "platform/VirtualPage.h"
 #include "sheet/IDPrinter.h"
 #include "sheet/JpegSheetEncoder.h"
+#include "sheet/LabPapers.h"
 #include "sheet/Resample.h"
 #include "sheet/SheetRenderer.h"
 #include "sheet/SheetWriter.h"
@@ -18,6 +19,8 @@
 #include <sys/resource.h>
 
 using platform::PageMetrics;
+
+Q_DECLARE_METATYPE(SheetLayout)
 
 namespace {
 
@@ -147,6 +150,74 @@ private slots:
             renderer.RenderRows(y, rows, band.bits(), band.bytesPerLine());
             QCOMPARE(band.copy(0, 0, 1000, rows), page.copy(0, y, 1000, rows));
         }
+    }
+
+    // Cut guides: thin marks at the photos' corners, in gaps and margins of 2 mm or more, never on a photo
+    // pixel. Each case is rendered with and without guides: the photos' pixels must be the same.
+    void cutGuidesNeverTouchAPhoto_data()
+    {
+        QTest::addColumn<SheetLayout>("layout");
+        QTest::addColumn<bool>("across");  // marks continuing the top and bottom edges sideways
+        QTest::addColumn<bool>("down");    // marks continuing the left and right edges up and down
+        const auto make = [](PageMetrics m, PhotoSize size, bool centred) {
+            platform::VirtualPage page(m);
+            TIDPrinter engine(page);
+            engine.SetPhotoSize(size);
+            engine.SetCentred(centred);
+            engine.SetCount(engine.Capacity());
+            return engine.Layout();
+        };
+        // Gaps of 103 and 64 dots (8.7 and 5.4 mm), no margins.
+        QTest::newRow("A4 at 300, printable to the edge")
+            << make({ 2480, 3507, 0, 0, 300, 300 }, { 35, 45, false }, false) << true << true;
+        QTest::newRow("lab 10 x 15 cm at 300, centred, 3 mm margins")
+            << LabLayout({ 100, 150, false }, 300, { 35, 45, false }, 100, false) << true << true;
+        QTest::newRow("lab 4 x 6 in at 600, 2 x 2 in") << LabLayout({ 4, 6, true }, 600, { 2, 2, true }, 100, false) << true << true;
+        // Two columns 23 dots apart (1.95 mm): no marks sideways; rows 24 dots apart (2.03 mm): marks up and down.
+        QTest::newRow("gaps either side of 2 mm")
+            << make({ 413 * 2 + 23, 531 * 3 + 48, 0, 0, 300, 300 }, { 35, 45, false }, false) << false << true;
+        // At 1200 dpi a mark is 5 dots thick, beside gaps of 95 dots (2.01 mm).
+        QTest::newRow("thick marks beside narrow gaps at 1200")
+            << make({ 1653 * 3 + 190, 2125 * 2 + 95, 0, 0, 1200, 1200 }, { 35, 45, false }, false) << true << true;
+        QTest::newRow("unequal resolutions")
+            << make({ 2480, 1754, 60, 30, 300, 150 }, { 35, 45, false }, false) << true << true;
+    }
+
+    void cutGuidesNeverTouchAPhoto()
+    {
+        QFETCH(SheetLayout, layout);
+        QFETCH(bool, across);
+        QFETCH(bool, down);
+        QVERIFY(layout.guides.empty());
+        SheetLayout guided = layout;
+        guided.guides = CutGuides(layout);
+        QImage photo(layout.photoWidth, layout.photoHeight, QImage::Format_RGB888);
+        photo.fill(qRgb(200, 30, 30));
+        const QImage plain = SheetRenderer(layout, photo).RenderPage();
+        const QImage marked = SheetRenderer(guided, photo).RenderPage();
+        QVERIFY(!plain.isNull() && !marked.isNull());
+        const QRect pageRect(QPoint(0, 0), plain.size());
+        bool sideways = false;
+        bool upDown = false;
+        for (const QRect& guide : guided.guides) {
+            QVERIFY(pageRect.contains(guide));
+            for (const QPoint& place : layout.places)
+                QVERIFY2(!guide.intersects(QRect(place, photo.size())), "a guide lies on a photo");
+            sideways = sideways || guide.width() > guide.height();
+            upDown = upDown || guide.height() > guide.width();
+        }
+        QCOMPARE(sideways, across);
+        QCOMPARE(upDown, down);
+        // Not one photo pixel changes, and the guides did draw something.
+        for (const QPoint& place : layout.places)
+            QCOMPARE(marked.copy(QRect(place, photo.size())), plain.copy(QRect(place, photo.size())));
+        QVERIFY(marked != plain);
+        // A mark shows in grey where it lies.
+        const QRect first = guided.guides.front();
+        QCOMPARE(marked.pixel(first.center()), kCutGuideColour);
+        // The view shows the marks too, at least a pixel wide.
+        const QImage view = SheetRenderer(guided, photo).RenderView(plain.size() / 8);
+        QVERIFY(view != SheetRenderer(layout, photo).RenderView(plain.size() / 8));
     }
 
     void viewIsTheScaledPage_data()
