@@ -15,6 +15,7 @@
 #include "MainDlgFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -129,21 +130,33 @@ private slots:
 
     void aspectCheck_data()
     {
+        QTest::addColumn<int>("format");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("800 x 600") << QSize(800, 600) << true;
-        QTest::newRow("600 x 800") << QSize(600, 800) << false;
+        QTest::newRow("800 x 600") << kDefaultFormatIndex << QSize(800, 600) << "0.78" << true;
+        QTest::newRow("600 x 800") << kDefaultFormatIndex << QSize(600, 800) << "0.78" << false;
+        // 1,5 x 2,5 in is exactly 0.6: 0.6625 is more than a tenth away, though not from the 38 / 63 of its
+        // whole millimetres.
+        QTest::newRow("1,5 x 2,5 in, 530 x 800") << 17 << QSize(530, 800) << "0.60" << true;
+        QTest::newRow("1,5 x 2,5 in, 520 x 800") << 17 << QSize(520, 800) << "0.60" << false;
     }
 
     void aspectCheck()
     {
+        QFETCH(int, format);
         QFETCH(QSize, size);
+        QFETCH(QString, target);
         QFETCH(bool, warns);
         Start();
+        m_dlg->findChild<QComboBox*>("format_cmb")->setCurrentIndex(format);
+        m_dlg->format_cmbChange();
+        m_boxes.clear();
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), size)));
         QCOMPARE(m_boxes.contains("Incorrect aspect ratio. Picture may be deformed"), warns);
-        QVERIFY(LogMessages(*m_dlg).contains(QString("Actual aspect ratio : %1, target aspect ratio : 0.78")
-                .arg(double(size.width()) / size.height(), 0, 'f', 2)));
+        QVERIFY(LogMessages(*m_dlg).contains(QString("Actual aspect ratio : %1, target aspect ratio : %2")
+                .arg(double(size.width()) / size.height(), 0, 'f', 2)
+                .arg(target)));
     }
 
     void aFiftyMegapixelPhotoLoads()
@@ -328,6 +341,56 @@ private slots:
         QCOMPARE(page.Draws().size(), size_t(4));
         const QStringList log = LogMessages(*m_dlg);
         QVERIFY(log.indexOf("Printing : Operation in progress") < log.indexOf("Printing : Done"));
+    }
+
+    // What the user chose in the preview reaches the printer: cut guides on or off, and an inch format at its
+    // exact size (2 x 2 in at 300 dpi is 600 dots, not the 590 of 50 mm).
+    void cutGuidesAndExactSizeReachThePrinter()
+    {
+        Start();
+        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
+        formats->setCurrentIndex(formats->findText("2 x 2 in (United States)"));
+        m_dlg->format_cmbChange();
+        QCOMPARE(m_dlg->SheetPrinter()->Photo().size(), QSize(600, 600));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 400, 400 })));
+        auto& page = dynamic_cast<platform::VirtualPage&>(m_dlg->SheetPrinter()->Printer());
+        for (const bool guides : { true, false }) {
+            QTimer::singleShot(0, m_preview.get(), [this, guides] {
+                QTRY_VERIFY(m_preview->isVisible());
+                m_preview->findChild<QCheckBox*>("cutguides_chk")->setChecked(guides);
+                QTest::mouseClick(m_preview->findChild<QPushButton*>("print_btn"), Qt::LeftButton);
+            });
+            m_dlg->print_btnClick();
+            QCOMPARE(page.Draws().front().bitmap.size(), QSize(600, 600));
+            QCOMPARE(page.Fills().empty(), !guides);
+        }
+    }
+
+    // A lab sheet saved from the preview is made from the picture shown, at the lab's resolution.
+    void labSheetFromThePreview()
+    {
+        Start();
+        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
+        formats->setCurrentIndex(formats->findText("2 x 2 in (United States)"));
+        m_dlg->format_cmbChange();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 400, 400 }, QColor(200, 30, 30))));
+        const QString target = m_user->home.filePath("lab.jpg");
+        SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
+        QTimer::singleShot(0, m_preview.get(), [this] {
+            QTRY_VERIFY(m_preview->isVisible());
+            auto* papers = m_preview->findChild<QComboBox*>("labpaper_cmb");
+            papers->setCurrentIndex(papers->findText("4 x 6 in"));
+            QTest::mouseClick(m_preview->findChild<QPushButton*>("saveimg_btn"), Qt::LeftButton);
+        });
+        m_dlg->print_btnClick();
+        SetOpenDialogAnswerer({});
+        const QImage saved(target);
+        QCOMPARE(saved.size(), QSize(1200, 1800));
+        // The first photo, 600 x 600 pixels, lies centred across the paper: 300 pixels from either side.
+        const auto red = [&saved](int x, int y) { return qRed(saved.pixel(x, y)) > 150 && qGreen(saved.pixel(x, y)) < 90; };
+        const auto white = [&saved](int x, int y) { return qGray(saved.pixel(x, y)) > 240; };
+        QVERIFY(red(305, 300) && red(600, 300) && red(894, 300));
+        QVERIFY(white(294, 300) && white(905, 300));
     }
 
     void aFailedJobIsReported()

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -186,6 +187,32 @@ private slots:
         }
         // Only one photo: the place to its right stays white.
         QVERIFY(IsWhite(sheet.pixel(origin + QPoint(413 + 50, 100))));
+    }
+
+    // --cut-guides adds grey marks between the photos and leaves every photo pixel as it was.
+    void cutGuides()
+    {
+        QTemporaryDir dir;
+        const QString picture = WriteRedBluePicture(dir.filePath("portrait.jpg"));
+        const QStringList page { "--format", "19", "--paper", "10x15cm", "--dpi", "300" };
+        QCOMPARE(Sheet(QStringList { "make", picture, "-o", dir.filePath("plain.png") } + page).status, 0);
+        QCOMPARE(Sheet(QStringList { "make", picture, "--cut-guides", "-o", dir.filePath("guides.png") } + page).status, 0);
+        const QImage plain(dir.filePath("plain.png"));
+        const QImage guides(dir.filePath("guides.png"));
+        QCOMPARE(guides.size(), plain.size());
+        const QJsonArray places = Layout(page.mid(2))["places"].toArray();
+        QVERIFY(!places.isEmpty());
+        QImage outside = guides;
+        for (const QJsonValue& place : places) {
+            const QRect photo(PointAt(place.toArray()), QSize(413, 531));
+            QCOMPARE(guides.copy(photo), plain.copy(photo));
+            QPainter(&outside).fillRect(photo, Qt::white);
+        }
+        int grey = 0;
+        for (int y = 0; y < outside.height(); ++y)
+            for (int x = 0; x < outside.width(); ++x)
+                grey += outside.pixel(x, y) == qRgb(0xA0, 0xA0, 0xA0);
+        QVERIFY2(grey > 100, qPrintable(QString::number(grey)));
     }
 
     void pdfIsThePaperWithPhotosInPlace()
