@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -105,9 +106,13 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<QSize>("paperPoints");
         QTest::addColumn<QMargins>("marginPoints");
-        QTest::newRow("PDF printer: A4, printable to the edge") << "TestPDF" << QSize(595, 842) << QMargins();
-        QTest::newRow("Letter") << kLetterPrinter << QSize(612, 792) << QMargins();
-        QTest::newRow("margins") << kMarginsPrinter << QSize(595, 842) << QMargins(18, 36, 18, 36);
+        QTest::addColumn<QString>("chosenPaper");  // the printer's paper chosen as in the print dialog, or none
+        QTest::newRow("PDF printer: A4, printable to the edge") << "TestPDF" << QSize(595, 842) << QMargins() << "";
+        QTest::newRow("Letter") << kLetterPrinter << QSize(612, 792) << QMargins() << "";
+        QTest::newRow("margins") << kMarginsPrinter << QSize(595, 842) << QMargins(18, 36, 18, 36) << "";
+        QTest::newRow("margins, Letter chosen") << kMarginsPrinter << QSize(612, 792) << QMargins(18, 36, 18, 36)
+                                                << "Letter";
+        QTest::newRow("Letter printer, A4 chosen") << kLetterPrinter << QSize(595, 842) << QMargins() << "A4";
     }
 
     // The page is the printer's own paper less its own unprintable edges, nothing of Qt's defaults.
@@ -116,7 +121,12 @@ private slots:
         QFETCH(QString, printer);
         QFETCH(QSize, paperPoints);
         QFETCH(QMargins, marginPoints);
+        QFETCH(QString, chosenPaper);
         const auto device = platform::OpenPrinter(printer);
+        // The print dialog offers the printer's own papers, as its driver names them.
+        for (const QPageSize& paper : QPrinterInfo::printerInfo(printer).supportedPageSizes())
+            if (paper.key() == chosenPaper)
+                QVERIFY(device->Device()->setPageSize(paper));
         const platform::PageMetrics m = device->Metrics();
         QCOMPARE(m.dpiX, 1200);
         const auto dots = [](int points) { return points * 1200 / 72; };
