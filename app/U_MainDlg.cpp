@@ -11,6 +11,7 @@
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
+#include "platform/RegularFile.h"
 #include "platform/TerminationSignals.h"
 #include "sheet/Adjustments.h"
 #include "sheet/PictureFile.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,9 +41,11 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -81,8 +85,8 @@ bool ShowPrintDialog(platform::Printer& printer, QWidget* owner)
 // copy leaves `target` as it was.
 bool CopyPrivately(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!platform::OpenRegularFile(source, in).isEmpty())
         return false;
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -449,6 +453,13 @@ void TMainDlg::Exit1Click()
 
 void TMainDlg::closeEvent(QCloseEvent* event)
 {
+    // A picture still decoding is given up first; the window closes as soon as its decoding has stopped.
+    if (m_loading) {
+        m_cancelLoading = true;
+        m_closeWhenLoaded = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -510,14 +521,28 @@ bool TMainDlg::LoadPicture(const QString& path)
         CheckAspectRatio();
         return true;
     }
+    // What can be told before copying is told first: a pipe, a device or a file far too large is never
+    // copied, and no message names the private copy instead of the user's file.
+    if (const QString problem = CheckPictureFile(path); !problem.isEmpty()) {
+        AddLogLine(m_log.get(), problem, kLogError);
+        ShowMessageBox(this, problem, 0, 2);
+        return false;
+    }
     // The picture is decoded from a private copy written beside the working copy; only a picture that
     // decodes replaces the working copy, so a damaged file never costs the picture loaded before.
     const QString pending = workFile + QStringLiteral(".new");
     const bool copied = path != workFile && CopyPrivately(path, pending);
-    const PictureResult loaded = LoadPictureFile(copied ? pending : path);
+    PictureResult loaded = DecodeInBackground(copied ? pending : path);
+    if (m_closeWhenLoaded) {
+        if (copied)
+            QFile::remove(pending);
+        QTimer::singleShot(0, this, &QWidget::close);
+        return false;
+    }
     if (loaded.picture.isNull()) {
         if (copied)
             QFile::remove(pending);
+        loaded.error.replace(pending, path);
         AddLogLine(m_log.get(), loaded.error, kLogError);
         ShowMessageBox(this, loaded.error, 0, 2);
         return false;
@@ -534,6 +559,31 @@ bool TMainDlg::LoadPicture(const QString& path)
     ShowPicture(loaded.picture);
     CheckAspectRatio();
     return true;
+}
+
+PictureResult TMainDlg::DecodeInBackground(const QString& file)
+{
+    m_cancelLoading = false;
+    m_loading = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    PictureResult result;
+    std::atomic<bool> done { false };
+    {
+        QEventLoop loop;
+        std::thread worker([&] {
+            result = LoadPictureFile(file, {}, &m_cancelLoading);
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The loop may also end because the program is ending: the decoding is then not waited for long.
+        if (!done)
+            m_cancelLoading = true;
+        worker.join();
+    }
+    QGuiApplication::restoreOverrideCursor();
+    m_loading = false;
+    return result;
 }
 
 void TMainDlg::ShowPicture(const QImage& picture)

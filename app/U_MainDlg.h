@@ -3,9 +3,12 @@
 
 #include "sheet/IDPrinter.h"
 #include "sheet/PhotoFormats.h"
+#include "sheet/PictureFile.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -141,6 +144,9 @@ private:
     void SetPhotoCountMaximum(int maximum);
     void NoPrinter();
     void ShowPicture(const QImage& picture);
+    // Decodes `file` on a worker thread while the window goes on painting and answering the system (a
+    // request to end the program gives the decoding up); the user's input waits, under a busy cursor.
+    PictureResult DecodeInBackground(const QString& file);
     void AdjustPixels(const char* logLine, void (*adjust)(QImage&));
     void ReportPrinterError(const std::exception& error);
     platform::Launcher& Launcher();
@@ -165,6 +171,10 @@ private:
     std::optional<QString> m_versionText;
     QString m_workFile;
     QImage m_loadedPicture; // the working copy's pixels, shared with the picture shown until it is changed
+    // While a picture decodes on its worker thread: set to give it up (the window is closing).
+    std::atomic<bool> m_cancelLoading { false };
+    bool m_loading = false;
+    bool m_closeWhenLoaded = false;
     QString m_dataFolder;
     bool m_dataFolderIsProgramFolder = false;
     bool m_activationPending = true;

@@ -99,8 +99,12 @@ void TIDPrinter::UpdateMetrics()
     m_page = m_printer.Metrics();
     m_dpiX = m_page.dpiX;
     m_dpiY = m_page.dpiY;
-    m_areaWidth = m_page.pageWidth - 2 * m_page.offsetX;
-    m_areaHeight = m_page.pageHeight - 2 * m_page.offsetY;
+    // A printer reports sane numbers, but the engine must not overflow whatever it is told.
+    const auto area = [](int page, int offset) {
+        return int(std::clamp<long long>(page - 2LL * offset, 0, std::numeric_limits<int>::max()));
+    };
+    m_areaWidth = area(m_page.pageWidth, m_page.offsetX);
+    m_areaHeight = area(m_page.pageHeight, m_page.offsetY);
     const QSize dots = PhotoDots(m_photoSize, m_dpiX, m_dpiY);
     ResizePhoto(dots.width(), dots.height());
 }

@@ -2,6 +2,7 @@
 #include "sheet/PictureFile.h"
 
 #include "platform/BigBuffer.h"
+#include "platform/RegularFile.h"
 #include "sheet/Adjustments.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,8 @@ namespace {
 
 // Far above any real photo file, and small enough to read into memory whole.
 constexpr qint64 kMaxFileBytes = 1LL << 30;
+// Enough of a file for its headers: EXIF data and colour profiles of phone photos included.
+constexpr qsizetype kHeaderBytes = 512 * 1024;
 
 QString TooLarge(int64_t width, int64_t height)
 {
@@ -83,7 +87,10 @@ unsigned ScaleNumerator(unsigned width, unsigned height, QSize atLeast)
 }
 
 // What the JPEG decoder may hold besides the picture: the coefficients of a 200-megapixel progressive photo.
-constexpr long kMaxDecoderMemory = 1'200'000'000L;
+constexpr long kMaxDecoderMemory = 800'000'000L;
+
+// The error of a decoding stopped because it was no longer wanted.
+constexpr const char* kCancelled = "The picture was not loaded: loading was cancelled.";
 
 // The largest of 8/8, 4/8, 2/8 and 1/8 at which the decoded picture stays within kMaxPicturePixels; 0 when
 // none does.
@@ -112,6 +119,32 @@ bool TooShortForItsBlocks(const jpeg_decompress_struct& info, qsizetype fileByte
     return fileBytes < blocks / 8;
 }
 
+// The scans a progressive picture may have. Encoders write about ten; thousands of empty scans, each of
+// which costs a pass over every block, are a way to keep the decoder busy for minutes.
+constexpr int kMaxScans = 100;
+
+// Called by the decoder between pieces of work: stops a picture with too many scans, and any picture whose
+// decoding is no longer wanted.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const std::atomic<bool>* cancel;
+};
+
+void OnJpegProgress(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* error = reinterpret_cast<JpegError*>(common->err);
+    const auto* progress = reinterpret_cast<const JpegProgress*>(common->progress);
+    if (info->input_scan_number > kMaxScans) {
+        std::snprintf(error->message, sizeof error->message, "it has more than %d scans", kMaxScans);
+        std::longjmp(error->jump, 1);
+    }
+    if (progress->cancel && progress->cancel->load(std::memory_order_relaxed)) {
+        std::snprintf(error->message, sizeof error->message, "%s", kCancelled);
+        std::longjmp(error->jump, 1);
+    }
+}
+
 // Adobe CMYK and YCCK JPEGs store inverted ink values.
 void CmykToArgb(const uint8_t* cmyk, QRgb* out, unsigned width)
 {
@@ -121,13 +154,42 @@ void CmykToArgb(const uint8_t* cmyk, QRgb* out, unsigned width)
     }
 }
 
-PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
+// A JPEG header's verdict on the whole file of `fileBytes` bytes, from its first bytes alone: an empty
+// text when nothing is wrong yet.
+QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
 {
     jpeg_decompress_struct info {};
     JpegError error {};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
     error.manager.emit_message = OnJpegMessage;
+    if (setjmp(error.jump)) {
+        // Headers damaged, or longer than the bytes read: the decoder, which has the whole file, judges them.
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(head.data()), static_cast<unsigned long>(head.size()));
+    jpeg_read_header(&info, TRUE);
+    QString problem;
+    if (LargestScaleNumerator(info.image_width, info.image_height) == 0)
+        problem = TooLarge(info.image_width, info.image_height);
+    else if (TooShortForItsBlocks(info, fileBytes))
+        problem = Incomplete();
+    jpeg_destroy_decompress(&info);
+    return problem;
+}
+
+PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    JpegProgress progress {};
+    progress.manager.progress_monitor = OnJpegProgress;
+    progress.cancel = cancel;
     // Everything the jump may skip lives outside this frame's automatic variables that change after it.
     QImage* volatile picture = nullptr;
     std::vector<uint8_t>* volatile row = nullptr;
@@ -135,9 +197,12 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
         jpeg_destroy_decompress(&info);
         delete picture;
         delete row;
+        if (std::strcmp(error.message, kCancelled) == 0)
+            return { {}, QString::fromLatin1(kCancelled) };
         return { {}, QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message)) };
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
     // A progressive picture keeps all its coefficients while it decodes, whatever the scale it is shown at:
     // a bound on the decoder's own memory turns a picture too large for it into an error, not exhaustion.
     info.mem->max_memory_to_use = kMaxDecoderMemory;
@@ -184,6 +249,7 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
         uchar* line = picture->scanLine(int(info.output_scanline));
         JSAMPROW target = cmyk ? row->data() : line;
         jpeg_read_scanlines(&info, &target, 1);
+        OnJpegProgress(reinterpret_cast<j_common_ptr>(&info));
         if (cmyk)
             CmykToArgb(row->data(), reinterpret_cast<QRgb*>(line), info.output_width);
         if (error.truncated)
@@ -203,23 +269,95 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast)
     return { ApplyOrientation(result, orientation), {} };
 }
 
+// What a bitmap's headers say of its pixels.
+struct BitmapHeader {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t pixelOffset = 0;
+    unsigned bitCount = 0;
+    uint32_t compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 and 6 bit fields
+};
+
+// Reads the file header and the picture header: the 12-byte header of OS/2 bitmaps has 16-bit sizes, the
+// Windows ones of 40 bytes and more 32-bit sizes (negative when the rows run top down).
+std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView data)
+{
+    if (data.size() < 26)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    BitmapHeader header;
+    header.pixelOffset = Read32(bytes + 10, false);
+    const uint32_t size = Read32(bytes + 14, false);
+    if (size == 12) {
+        header.width = Read16(bytes + 18, false);
+        header.height = Read16(bytes + 20, false);
+        header.bitCount = Read16(bytes + 24, false);
+        return header;
+    }
+    if (size < 40 || data.size() < 34)
+        return std::nullopt;
+    header.width = std::abs(int64_t(int32_t(Read32(bytes + 18, false))));
+    header.height = std::abs(int64_t(int32_t(Read32(bytes + 22, false))));
+    header.bitCount = Read16(bytes + 28, false);
+    header.compression = Read32(bytes + 30, false);
+    return header;
+}
+
+// True when a run-length coded bitmap's pixel records, from `offset` to the end of the file, reach its end
+// marker (or its last row) before the file ends. A file cut short would otherwise be shown with its missing
+// rows in the palette's first colour.
+bool RunLengthComplete(QByteArrayView data, const BitmapHeader& header)
+{
+    const bool fourBits = header.compression == 2;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    int64_t at = header.pixelOffset;
+    int64_t row = 0;
+    const int64_t end = data.size();
+    while (at + 2 <= end) {
+        const unsigned count = bytes[at];
+        const unsigned code = bytes[at + 1];
+        at += 2;
+        if (count > 0)
+            continue;  // a run of `count` pixels of one colour (or two alternating ones)
+        if (code == 0) {
+            ++row;  // end of the row
+        } else if (code == 1) {
+            return row >= header.height - 1;  // end of the picture: no row may be missing
+        } else if (code == 2) {
+            if (at + 2 > end)
+                return false;
+            row += bytes[at + 1];  // a jump right and down
+            at += 2;
+        } else {
+            // `code` pixels given one by one, padded to an even number of bytes.
+            const int64_t length = fourBits ? (code + 1) / 2 : code;
+            at += length + (length & 1);
+        }
+        if (row >= header.height)
+            return true;
+    }
+    return false;
+}
+
 PictureResult DecodeBitmap(QByteArrayView data)
 {
-    // The header's size check comes first, so a forged header cannot make the reader allocate gigabytes.
-    if (data.size() >= 26) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-        const int64_t width = std::abs(int64_t(int32_t(Read32(bytes + 18, false))));
-        const int64_t height = std::abs(int64_t(int32_t(Read32(bytes + 22, false))));
-        if (width * height > kMaxPicturePixels)
-            return { {}, TooLarge(width, height) };
-        // Qt leaves the rows that a file cut short lacks as the memory held them, which would be shown and
-        // printed; an uncompressed bitmap says in its header how long its pixel rows are.
-        if (data.size() >= 34 && Read32(bytes + 14, false) >= 40) {
-            const int64_t offset = Read32(bytes + 10, false);
-            const int64_t bitCount = Read16(bytes + 28, false);
-            const uint32_t compression = Read32(bytes + 30, false);
-            const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-            if (uncompressed && offset + (width * bitCount + 31) / 32 * 4 * height > data.size())
+    // The header's checks come first, so a forged header cannot make the reader allocate gigabytes.
+    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(data)) {
+        const int64_t pixels = header->width * header->height;
+        if (pixels > kMaxPicturePixels)
+            return { {}, TooLarge(header->width, header->height) };
+        const int64_t pixelBytes = data.size() - header->pixelOffset;
+        const bool runLength = header->compression == 1 || header->compression == 2;
+        if (runLength) {
+            // Runs of one colour shrink a picture at most about 127 times in its bytes; a header that claims
+            // far more pixels than its records could ever fill is forged or damaged.
+            if (pixelBytes <= 0 || pixels > pixelBytes * 1024 || !RunLengthComplete(data, *header))
+                return { {}, Incomplete() };
+        } else if (header->compression == 0 || header->compression == 3 || header->compression == 6) {
+            // Qt leaves the rows that a file cut short lacks as the memory held them, which would be shown
+            // and printed; an uncompressed bitmap says in its header how long its pixel rows are.
+            const int64_t rowBytes = (header->width * header->bitCount + 31) / 32 * 4;
+            if (header->pixelOffset + rowBytes * header->height > data.size())
                 return { {}, Incomplete() };
         }
     }
@@ -284,28 +422,49 @@ QImage ApplyOrientation(const QImage& picture, int orientation)
     }
 }
 
-PictureResult DecodePicture(QByteArrayView data, QSize atLeast)
+PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
 {
     if (data.isEmpty())
         return { {}, QStringLiteral("The picture file is empty.") };
     if (data.startsWith("BM"))
         return DecodeBitmap(data);
-    return DecodeJpeg(data, atLeast);
+    return DecodeJpeg(data, atLeast, cancel);
 }
 
-PictureResult LoadPictureFile(const QString& path, QSize atLeast)
+PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return { {}, QStringLiteral("The picture file %1 cannot be opened: %2.").arg(path, file.errorString()) };
+    QFile file;
+    if (const QString refused = platform::OpenRegularFile(path, file); !refused.isEmpty())
+        return { {}, refused };
     if (file.size() > kMaxFileBytes)
         return { {}, QStringLiteral("The picture file %1 is too large.").arg(path) };
     if (file.size() == 0)
-        return { {}, QStringLiteral("The picture file is empty.") };
+        return { {}, QStringLiteral("The picture file %1 is empty.").arg(path) };
     // Read, not mapped: a file cut short by someone else while it is decoded must not crash the program.
     platform::BigBuffer data(size_t(file.size()));
     data.resize(size_t(file.size()));
     if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
         return { {}, QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString()) };
-    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast);
+    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel);
+}
+
+QString CheckPictureFile(const QString& path)
+{
+    QFile file;
+    if (const QString refused = platform::OpenRegularFile(path, file); !refused.isEmpty())
+        return refused;
+    if (file.size() > kMaxFileBytes)
+        return QStringLiteral("The picture file %1 is too large.").arg(path);
+    if (file.size() == 0)
+        return QStringLiteral("The picture file %1 is empty.").arg(path);
+    // The headers lie in the first few hundred kilobytes; a file whose headers do not fit there is judged
+    // when it is decoded.
+    const QByteArray head = file.read(kHeaderBytes);
+    if (head.startsWith("BM")) {
+        const std::optional<BitmapHeader> header = ReadBitmapHeader(head);
+        if (header && header->width * header->height > kMaxPicturePixels)
+            return TooLarge(header->width, header->height);
+        return {};
+    }
+    return JpegHeaderProblem(head, file.size());
 }

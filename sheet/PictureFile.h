@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -19,9 +20,15 @@ struct PictureResult {
 // upright by its EXIF orientation. A non-empty `atLeast` (in upright pixels) lets the JPEG decoder shrink
 // the picture by a factor of n/8 while keeping it at least that large, which is much faster for large
 // photos that end up small. Damaged, truncated and over-large files fail with a message.
-PictureResult LoadPictureFile(const QString& path, QSize atLeast = {});
+// Only a regular file is read: a named pipe or a device is refused without waiting for it. Setting `cancel`
+// from another thread stops a JPEG's decoding soon; the picture is then not loaded.
+PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
 // The same, on the bytes of a file already in memory.
-PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {});
+PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
+// What can be told of the picture file at `path` before it is copied or decoded, from its kind, its size
+// and its headers: an empty text when nothing is wrong yet, else the sentence LoadPictureFile would give.
+// Never blocks and reads at most the first half megabyte.
+QString CheckPictureFile(const QString& path);
 
 // The EXIF orientation (1 to 8) found in the payload of a JPEG APP1 segment, if any.
 std::optional<int> ExifOrientation(const uint8_t* data, size_t size);

@@ -106,14 +106,16 @@ inline bool PdfComplete(const QString& path)
 }
 
 // Waits (up to two minutes) for a complete PDF that was not among `before`; empty when none came. The job
-// is spooled when printing returns; the backend writes the PDF afterwards.
-inline QString WaitForNewPdf(const QString& pdfDir, const QStringList& before)
+// is spooled when printing returns; the backend writes the PDF afterwards. Tests print at the same time
+// into one folder: `title`, the job title with blanks as "_", tells this test's PDF from the others'.
+inline QString WaitForNewPdf(const QString& pdfDir, const QStringList& before, const QString& title)
 {
     const QDir out(pdfDir);
     QElapsedTimer waited;
     waited.start();
+    const QString pattern = "*-" + QString(title).replace(' ', '_') + ".pdf";
     while (waited.elapsed() < 120000) {
-        for (const QString& name : out.entryList({ "*.pdf" }, QDir::Files, QDir::Time))
+        for (const QString& name : out.entryList({ pattern }, QDir::Files, QDir::Time))
             if (!before.contains(name) && PdfComplete(out.filePath(name)))
                 return out.filePath(name);
         QTest::qWait(250);

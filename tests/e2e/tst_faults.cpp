@@ -215,7 +215,8 @@ constexpr const char* kOwnPrinter = "FaultsPDF";
 bool AddOwnPrinter()
 {
     return QProcess::execute("lpadmin",
-               { "-p", kOwnPrinter, "-v", "cups-pdf:/", "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd", "-E" })
+               { "-p", kOwnPrinter, "-v", "cups-pdf:/", "-m", "lsb/usr/cups-pdf/CUPS-PDF_opt.ppd", "-E", "-o",
+                   "Label=1", "-o", "TitlePref=1" })
         == 0;
 }
 
@@ -494,7 +495,7 @@ private slots:
         m_dlg->print_btnClick();
         QCOMPARE(m_boxes, QStringList());
         QCOMPARE(LogMessages(*m_dlg).last(), QString("Printing : Done"));
-        const QString printed = WaitForNewPdf(pdfDir, before);
+        const QString printed = WaitForNewPdf(pdfDir, before, "Brevlin");
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the printer once it was back");
         QTemporaryDir raster;
         QVERIFY(!RedBlocks(Rasterise(printed, 30, raster)).isEmpty());
@@ -587,6 +588,63 @@ private slots:
         QVERIFY2(error.startsWith("brevlin-sheet: " + folder + "/" + name + " cannot be written: "), qPrintable(error));
         QVERIFY2(!error.contains("Unknown error"), qPrintable(error));
         QCOMPARE(FolderEntries(folder), QStringList());
+    }
+
+    // What is no picture file is refused at once, by the user's name for it, and nothing of it is copied: a
+    // named pipe (which would block the window for ever), a device (which never ends), a sparse file of 3 GB.
+    void specialFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("named pipe") << "photo.jpg" << "@/photo.jpg is not a picture file: it is a named pipe.";
+        QTest::newRow("device") << "/dev/zero" << "/dev/zero is not a picture file: it is a device.";
+        QTest::newRow("3 GB sparse file") << "huge.jpg" << "The picture file @/huge.jpg is too large.";
+    }
+
+    void specialFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        m_user = std::make_unique<User>(true);
+        Start(Environment(*m_user, { "TestPDF" }));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("portrait.jpg"), { 300, 400 })));
+        const QImage shown = Picture();
+        const QString folder = m_user->home.path();
+        QVERIFY(::mkfifo(QFile::encodeName(folder + "/photo.jpg").constData(), 0600) == 0);
+        {
+            QFile sparse(folder + "/huge.jpg");
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            QVERIFY(sparse.resize(3LL << 30));
+        }
+        const QString path = name.startsWith('/') ? name : folder + "/" + name;
+        m_boxes.clear();
+        QVERIFY(!m_dlg->LoadPicture(path));
+        QCOMPARE(m_boxes, QStringList { "Error: " + message.replace("@", folder) });
+        QCOMPARE(Picture(), shown);
+        QVERIFY2(!FolderEntries(m_dlg->DataFolder()).join(" ").contains(".new"), qPrintable(FolderEntries(m_dlg->DataFolder()).join(" ")));
+    }
+
+    // A picture decodes on a worker thread: meanwhile the window goes on with its events, and a request to
+    // close it, as at the end of a session, waits for the decoding to stop and then closes the window.
+    void windowAnswersWhileAPictureDecodes()
+    {
+        m_user = std::make_unique<User>(true);
+        Start(Environment(*m_user, { "TestPDF" }));
+        const QString picture = WritePicture(m_user->home.filePath("big.jpg"), { 3000, 2000 }, true);
+        bool answered = false;
+        QTimer::singleShot(0, m_dlg.get(), [&] { answered = true; });
+        QVERIFY(m_dlg->LoadPicture(picture));
+        QVERIFY(answered);
+        QCOMPARE(Picture().size(), QSize(3000, 2000));
+
+        bool closedDuringLoad = false;
+        QTimer::singleShot(0, m_dlg.get(), [&] {
+            m_dlg->close();
+            closedDuringLoad = !m_dlg->isVisible();
+        });
+        QVERIFY(!m_dlg->LoadPicture(picture));
+        QVERIFY(!closedDuringLoad);
+        QTRY_VERIFY(!m_dlg->isVisible());
     }
 
     void giantPictureHeaderIsRefused()

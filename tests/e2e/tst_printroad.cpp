@@ -61,7 +61,7 @@ private slots:
         QVERIFY(log[1].endsWith("Printing : Operation in progress"));
         QVERIFY(log[2].endsWith("Printing : Preview"));
 
-        const QString printed = WaitForNewPdf(pdfDir, before);
+        const QString printed = WaitForNewPdf(pdfDir, before, "Brevlin");
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the test printer");
         constexpr int kDpi = 50;
         const QImage raster = Rasterise(printed, kDpi, dir);

@@ -253,6 +253,30 @@ private slots:
                                                "300" }
                                         << "too small for one photo of 50 x 70 mm";
         QTest::newRow("no page") << QStringList { "layout", "--format", "1" } << "no page given";
+        QTest::newRow("margin of a kilometre") << QStringList { "layout", "--format", "1", "--margin-mm", "1e9" } + page
+                                               << "--margin-mm needs a length";
+        QTest::newRow("infinite margin") << QStringList { "layout", "--format", "1", "--margin-mm", "inf" } + page
+                                         << "--margin-mm needs a length";
+        QTest::newRow("offsets beyond the page") << QStringList { "layout", "--format", "19", "--page-dots", "3000,3000",
+                                                        "--offset-dots", "2147483647,2147483647", "--dpi", "300" }
+                                                 << "leave no room";
+        QTest::newRow("offsets of half the page") << QStringList { "layout", "--format", "19", "--page-dots", "3000,3000",
+                                                         "--offset-dots", "1500,0", "--dpi", "300" }
+                                                  << "leave no room";
+        QTest::newRow("page beyond four metres") << QStringList { "layout", "--format", "19", "--page-dots", "300000,3000",
+                                                        "--dpi", "300" }
+                                                 << "too large";
+        QTest::newRow("count of none") << QStringList { "layout", "--format", "1", "--count", "0" } + page
+                                       << "--count must be at least 1";
+        QTest::newRow("output onto the picture") << QStringList { "make", "@DIR@/portrait.jpg", "--format", "1", "-o",
+                                                        "@DIR@/portrait.jpg" } + page
+                                                 << "is the picture itself";
+        QTest::newRow("output onto the picture by another name")
+            << QStringList { "make", "@DIR@/portrait.jpg", "--format", "1", "-o", "@DIR@/./portrait.jpg" } + page
+            << "is the picture itself";
+        QTest::newRow("a file for print") << QStringList { "print", "@DIR@/portrait.jpg", "--format", "1", "-o",
+                                                 "@DIR@/out.pdf" }
+                                          << "-o goes with make";
         QTest::newRow("margin a lab would trim") << QStringList { "layout", "--format", "1", "--margin-mm", "2" } + page
                                                  << "--margin-mm must be at least 3";
         QTest::newRow("margin of no length") << QStringList { "layout", "--format", "1", "--margin-mm", "nan" } + page
@@ -291,12 +315,19 @@ private slots:
         damaged.write(full.readAll().left(2000));
         damaged.close();
         args.replaceInStrings("@DIR@", dir.path());
+        const QByteArray photo = [&picture] {
+            QFile file(picture);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
         const Run run = Sheet(args);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY2(run.err.startsWith("brevlin-sheet: ") && run.err.contains(message.toUtf8()), run.err.constData());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList { "damaged.jpg", "portrait.jpg" }));
+        QFile after(picture);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), photo);
     }
 
     void printsOneSheetOnARealPrinter()
@@ -307,7 +338,7 @@ private slots:
         const QStringList before = PrintedPdfs(pdfDir);
         const Run run = Sheet({ "print", picture, "--format", "19", "--count", "5", "--printer", "TestPDF" });
         QVERIFY2(run.status == 0, run.err.constData());
-        const QString printed = WaitForNewPdf(pdfDir, before);
+        const QString printed = WaitForNewPdf(pdfDir, before, "Brevlin");
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the test printer");
 
         const QJsonObject layout = Layout({ "--printer", "TestPDF" });

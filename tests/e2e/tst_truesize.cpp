@@ -170,8 +170,9 @@ private slots:
         QVERIFY(engine.Capacity() > 0);
         engine.Photo().fill(qRgb(220, 20, 20));
         const QStringList before = PrintedPdfs(m_pdfDir);
-        engine.PrintSheet(QStringLiteral("truesize %1").arg(format));
-        const QString printed = WaitForNewPdf(m_pdfDir, before);
+        const QString title = QStringLiteral("truesize %1 %2").arg(format).arg(printer);
+        engine.PrintSheet(title);
+        const QString printed = WaitForNewPdf(m_pdfDir, before, title);
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the printer");
 
         const SheetLayout layout = engine.Layout();
@@ -219,8 +220,8 @@ private slots:
         engine.SetCount(2);
         engine.Photo().fill(qRgb(220, 20, 20));
         const QStringList before = PrintedPdfs(m_pdfDir);
-        engine.PrintSheet(QStringLiteral("copies"));
-        const QString printed = WaitForNewPdf(m_pdfDir, before);
+        engine.PrintSheet(QStringLiteral("truesize copies"));
+        const QString printed = WaitForNewPdf(m_pdfDir, before, "truesize copies");
         QVERIFY2(!printed.isEmpty(), "no PDF came out of the printer");
         QProcess info;
         info.start("pdfinfo", { printed });
@@ -228,7 +229,8 @@ private slots:
         const QString pages = QString::fromUtf8(info.readAllStandardOutput()).section("Pages:", 1).section('\n', 0, 0);
         QCOMPARE(pages.trimmed(), QString("1"));
         QTest::qWait(3000);
-        QCOMPARE(PrintedPdfs(m_pdfDir).size(), before.size() + 1);
+        QCOMPARE(QDir(m_pdfDir).entryList({ "*-truesize_copies.pdf" }, QDir::Files).size(),
+            before.filter("-truesize_copies.pdf").size() + 1);
     }
 
 private:

@@ -2,12 +2,17 @@
 #include "sheet/PictureFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <jpeglib.h>
 
@@ -76,6 +81,73 @@ const QByteArray kScanCutShort = QByteArray::fromHex(
 bool Near(QRgb a, QRgb b)
 {
     return qAbs(qRed(a) - qRed(b)) < 24 && qAbs(qGreen(a) - qGreen(b)) < 24 && qAbs(qBlue(a) - qBlue(b)) < 24;
+}
+
+
+QByteArray le16(quint16 v)
+{
+    return QByteArray(1, char(v)) + char(v >> 8);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(quint16(v)) + le16(quint16(v >> 16));
+}
+
+// A one-component progressive JPEG of `width` x `height` whose body is `scans` empty first DC scans: each
+// costs the decoder a pass over every block, and the file stays tiny.
+QByteArray ScanBomb(int width, int height, int scans, int components = 1)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += QByteArray("\xFF\xDB\x00\x43\x00", 5) + QByteArray(64, '\x01');
+    jpeg += QByteArray("\xFF\xC2\x00", 3) + char(8 + 3 * components) + char(8);
+    jpeg += char(height >> 8);
+    jpeg += char(height & 0xFF);
+    jpeg += char(width >> 8);
+    jpeg += char(width & 0xFF);
+    jpeg += char(components);
+    for (int c = 1; c <= components; ++c)
+        jpeg += QByteArray(1, char(c)) + QByteArray("\x11\x00", 2);
+    // One DC code of one bit, for the value 0.
+    jpeg += QByteArray("\xFF\xC4\x00\x14\x00\x01", 6) + QByteArray(15, '\0') + QByteArray(1, '\0');
+    for (int i = 0; i < scans; ++i)
+        jpeg += QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x01", 10);
+    jpeg += QByteArray("\xFF\xD9", 2);
+    return jpeg;
+}
+
+// A bitmap of `width` x `height` with a two-colour palette (0 black, 1 orange) whose pixels are run-length
+// coded, one run of colour 1 a row: complete, or cut after `rows` rows.
+QByteArray RunLengthBitmap(int width, int height, int rows = -1)
+{
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        pixels += char(width);
+        pixels += char(1);
+        if (y < height - 1)
+            pixels += QByteArray("\x00\x00", 2);
+    }
+    pixels += QByteArray("\x00\x01", 2);
+    if (rows >= 0)
+        pixels = pixels.left(rows * 4);
+    QByteArray info = le32(40) + le32(width) + le32(height) + le16(1) + le16(8) + le32(1) + le32(pixels.size())
+        + le32(2835) + le32(2835) + le32(2) + le32(2);
+    const QByteArray palette = le32(0x000000) + le32(0xFFA500);
+    const quint32 offset = 14 + 40 + 8;
+    return "BM" + le32(offset + pixels.size()) + le32(0) + le32(offset) + info + palette + pixels;
+}
+
+// An OS/2 bitmap: the 12-byte header with 16-bit sizes, 24 bits a pixel, every pixel `colour`.
+QByteArray Os2Bitmap(int width, int height, QRgb colour)
+{
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    QByteArray row;
+    for (int x = 0; x < width; ++x)
+        row.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+    row += QByteArray(rowBytes - width * 3, '\0');
+    const quint32 offset = 14 + 12;
+    return "BM" + le32(offset + rowBytes * height) + le32(0) + le32(offset) + le32(12) + le16(width) + le16(height)
+        + le16(1) + le16(24) + row.repeated(height);
 }
 
 }  // namespace
@@ -178,6 +250,16 @@ private slots:
         QByteArray hugeBitmap = Encode(Quadrants(4, 4), "BMP");
         hugeBitmap.replace(18, 8, QByteArray("\x30\x75\0\0\x30\x75\0\0", 8));
         QTest::newRow("30000 x 30000 bitmap header") << hugeBitmap << "too large";
+        // Refused from their headers, before any memory is taken or any scan decoded.
+        QTest::newRow("scan bomb: 10000 x 10000 in 10 KB") << ScanBomb(10000, 10000, 1000) << "incomplete";
+        QTest::newRow("scan bomb: 50 KB") << ScanBomb(10000, 10000, 5000) << "incomplete";
+        QTest::newRow("CMYK progressive 10000 x 10000 in under a kilobyte") << ScanBomb(10000, 10000, 60, 4) << "incomplete";
+        // Large enough for its blocks, but with more scans than any encoder writes.
+        QTest::newRow("scan bomb past the scan limit") << ScanBomb(1000, 1000, 300) << "more than 100 scans";
+        QByteArray runLengthBomb = RunLengthBitmap(8, 8);
+        runLengthBomb.replace(18, 8, QByteArray("\x10\x27\0\0\x10\x27\0\0", 8));
+        QTest::newRow("run-length bitmap claiming 10000 x 10000 in a few bytes") << runLengthBomb << "incomplete";
+        QTest::newRow("run-length bitmap cut after half its rows") << RunLengthBitmap(8, 8, 4) << "incomplete";
     }
 
     void badFiles()
@@ -241,6 +323,82 @@ private slots:
         // Asked for less, it shrinks further, as any picture does.
         const PictureResult small = LoadPictureFile(path, QSize(1400, 1000));
         QCOMPARE(small.picture.size(), QSize(1500, 1125));
+    }
+
+    void unusualButValidBitmaps()
+    {
+        const PictureResult os2 = DecodePicture(Os2Bitmap(100, 100, qRgb(10, 200, 30)));
+        QVERIFY2(os2.error.isEmpty(), qPrintable(os2.error));
+        QCOMPARE(os2.picture.size(), QSize(100, 100));
+        QCOMPARE(os2.picture.pixel(50, 50), qRgb(10, 200, 30));
+        const PictureResult runs = DecodePicture(RunLengthBitmap(8, 8));
+        QVERIFY2(runs.error.isEmpty(), qPrintable(runs.error));
+        QCOMPARE(runs.picture.size(), QSize(8, 8));
+        QCOMPARE(runs.picture.pixel(3, 7), qRgb(255, 165, 0));
+    }
+
+    // Decoding given up from another thread ends soon, with no picture; a picture nobody gives up decodes.
+    void decodingCanBeCancelled()
+    {
+        const QByteArray jpeg = Encode(Quadrants(1600, 1200), "JPG");
+        std::atomic<bool> cancel { true };
+        const PictureResult cancelled = DecodePicture(jpeg, {}, &cancel);
+        QVERIFY(cancelled.picture.isNull());
+        QVERIFY2(cancelled.error.contains("cancelled"), qPrintable(cancelled.error));
+        cancel = false;
+        PictureResult raced;
+        std::thread decoder([&] { raced = DecodePicture(jpeg, {}, &cancel); });
+        cancel = true;
+        decoder.join();
+        QVERIFY(raced.picture.isNull() ? raced.error.contains("cancelled") : raced.picture.size() == QSize(1600, 1200));
+        cancel = false;
+        QCOMPARE(DecodePicture(jpeg, {}, &cancel).picture.size(), QSize(1600, 1200));
+    }
+
+    // Only regular files are read, and a look at the file tells what it can before anything is copied.
+    void whatCanBeToldBeforeDecoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a good picture") << "good.jpg" << "";
+        QTest::newRow("a named pipe") << "pipe.jpg" << "is not a picture file: it is a named pipe";
+        QTest::newRow("a folder") << "folder.jpg" << "is not a picture file: it is a folder";
+        QTest::newRow("a device") << "/dev/zero" << "/dev/zero is not a picture file: it is a device";
+        QTest::newRow("empty") << "empty.jpg" << "empty.jpg is empty";
+        QTest::newRow("3 GB, sparse") << "sparse.jpg" << "sparse.jpg is too large";
+        QTest::newRow("a forged header") << "forged.jpg" << "incomplete";
+        QTest::newRow("missing") << "none.jpg" << "none.jpg cannot be opened";
+    }
+
+    void whatCanBeToldBeforeDecoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const auto write = [&dir](const char* file, const QByteArray& bytes) {
+            QFile out(dir.filePath(file));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        };
+        write("good.jpg", Encode(Quadrants(64, 48), "JPG"));
+        write("empty.jpg", {});
+        write("forged.jpg", ScanBomb(10000, 10000, 10));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder.jpg"));
+        {
+            QFile sparse(dir.filePath("sparse.jpg"));
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            sparse.write(Encode(Quadrants(64, 48), "JPG"));
+            QVERIFY(sparse.resize(3LL << 30));
+        }
+        const QString path = name.startsWith('/') ? name : dir.filePath(name);
+        const QString checked = CheckPictureFile(path);
+        QVERIFY2(error.isEmpty() ? checked.isEmpty() : checked.contains(error), qPrintable(checked));
+        // Loading says the same, and never waits on the pipe.
+        const PictureResult loaded = LoadPictureFile(path);
+        QCOMPARE(loaded.picture.isNull(), !error.isEmpty());
+        if (!error.isEmpty())
+            QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
     }
 
     void missingFile()

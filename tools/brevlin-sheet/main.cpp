@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -36,6 +37,10 @@ PAGE:
       (the photos centred on the paper, at least M mm from its edges; M is 3 or more, 3 when not given)
 --cut-guides: thin grey marks at the photos' corners, in the gaps and margins of 2 mm or more.
 )";
+
+// Two hundred thousand dots is over four metres at 1200 dpi: anything larger is a typing error. Every sum
+// of page lengths the layout makes stays far inside int.
+constexpr int kMaxPageDots = 200000;
 
 // Bad input: one line on stderr and exit status 2.
 class UsageError : public std::runtime_error {
@@ -125,8 +130,12 @@ Options ParseArguments(const QStringList& args)
     }
     if (o.greyscale && o.sepia)
         Fail(QStringLiteral("--greyscale and --sepia exclude each other"));
+    if (!o.output.isEmpty() && o.command != QLatin1String("make"))
+        Fail(QStringLiteral("-o goes with make: %1 writes no file").arg(o.command));
     if (o.count && *o.count < 0)
         Fail(QStringLiteral("--count cannot be negative"));
+    if (o.count && *o.count == 0)
+        Fail(QStringLiteral("--count must be at least 1: a sheet of no photo is no sheet"));
     if (o.format && (*o.format < 0 || *o.format >= kFormatCount))
         Fail(QStringLiteral("unknown format %1: the formats are numbered 0 to %2 (see \"brevlin-sheet formats\")")
                  .arg(*o.format)
@@ -186,9 +195,18 @@ Page MakePage(const Options& o, bool printing)
         const auto size = ParsePair(*o.pageDots);
         if (!size || size->first <= 0 || size->second <= 0)
             Fail(QStringLiteral("--page-dots needs W,H in dots, not \"%1\"").arg(*o.pageDots));
+        if (size->first > kMaxPageDots || size->second > kMaxPageDots)
+            Fail(QStringLiteral("the page of %1 x %2 dots is too large").arg(size->first).arg(size->second));
         const auto offset = o.offsetDots ? ParsePair(*o.offsetDots) : std::optional(std::pair { 0, 0 });
         if (!offset || offset->first < 0 || offset->second < 0)
             Fail(QStringLiteral("--offset-dots needs X,Y in dots, not \"%1\"").arg(o.offsetDots.value_or(QString())));
+        // The layout keeps a margin of the offset on both sides of the page: offsets of half the page or more
+        // leave no room at all.
+        if (2LL * offset->first >= size->first || 2LL * offset->second >= size->second)
+            Fail(QStringLiteral("--offset-dots %1 leave no room on a page of %2 x %3 dots")
+                     .arg(*o.offsetDots)
+                     .arg(size->first)
+                     .arg(size->second));
         m.pageWidth = size->first;
         m.pageHeight = size->second;
         m.offsetX = offset->first;
@@ -201,15 +219,14 @@ Page MakePage(const Options& o, bool printing)
         if (o.marginMm) {
             bool ok = false;
             margin = o.marginMm->toDouble(&ok);
-            if (!ok || !std::isfinite(margin) || margin < 0 || margin > 10000)
+            if (!ok || !std::isfinite(margin) || margin < 0 || margin > 1000)
                 Fail(QStringLiteral("--margin-mm needs a length in millimetres, not \"%1\"").arg(*o.marginMm));
             if (margin < kPaperMarginMm)
                 Fail(QStringLiteral("--margin-mm must be at least %1: a lab trims the paper's edges").arg(kPaperMarginMm));
         }
         m = PaperPage(*paper, m.dpiX, m.dpiY, margin);
     }
-    // Two hundred thousand dots is over four metres at 1200 dpi: anything larger is a typing error.
-    if (m.pageWidth > 200000 || m.pageHeight > 200000)
+    if (m.pageWidth > kMaxPageDots || m.pageHeight > kMaxPageDots)
         Fail(QStringLiteral("the page of %1 x %2 dots is too large").arg(m.pageWidth).arg(m.pageHeight));
     return { std::make_unique<platform::VirtualPage>(m), o.paper.has_value() };
 }
@@ -261,6 +278,16 @@ int Layout(const Options& o)
     return 0;
 }
 
+// True when `a` and `b` name one file: the same path, or another name (a link, "./", "..") for it.
+bool SameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
+}
+
 // With BREVLIN_TIMING set, each stage of a sheet reports its wall time on stderr.
 void Stage(const char* name)
 {
@@ -307,6 +334,8 @@ int Make(const Options& o)
     const auto type = SheetFileTypeFor(o.output);
     if (!type)
         Fail(QStringLiteral("the output must end in .jpg, .jpeg, .png, .bmp or .pdf: %1").arg(o.output));
+    if (SameFile(o.picture, o.output))
+        Fail(QStringLiteral("the output %1 is the picture itself: the sheet would replace it").arg(o.output));
     Page page = MakePage(o, false);
     auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
