@@ -303,40 +303,49 @@ std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView data)
     return header;
 }
 
-// True when a run-length coded bitmap's pixel records, from `offset` to the end of the file, reach its end
-// marker (or its last row) before the file ends. A file cut short would otherwise be shown with its missing
-// rows in the palette's first colour.
-bool RunLengthComplete(QByteArrayView data, const BitmapHeader& header)
+// Checks a run-length coded bitmap's pixel records, from its pixel offset to the end of the file: they must
+// reach the end marker, or the end of the last row, before the file ends, and give every pixel of every row
+// its colour. Qt leaves pixels the records skip (with a jump, or a row ended early) as the memory held
+// them, and the rows of a file cut short the same way: both would be shown and printed. Returns the
+// sentence for the user, or an empty text when the records are whole.
+QString RunLengthProblem(QByteArrayView data, const BitmapHeader& header)
 {
+    const QString gaps = QStringLiteral("The picture cannot be read: its pixel records leave part of it undefined.");
     const bool fourBits = header.compression == 2;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     int64_t at = header.pixelOffset;
     int64_t row = 0;
+    int64_t x = 0;
     const int64_t end = data.size();
     while (at + 2 <= end) {
         const unsigned count = bytes[at];
         const unsigned code = bytes[at + 1];
         at += 2;
-        if (count > 0)
-            continue;  // a run of `count` pixels of one colour (or two alternating ones)
-        if (code == 0) {
-            ++row;  // end of the row
+        if (count > 0) {
+            x += count;  // a run of `count` pixels of one colour (or two alternating ones)
+        } else if (code == 0) {
+            if (x != header.width)
+                return gaps;  // the row ended early
+            x = 0;
+            ++row;
         } else if (code == 1) {
-            return row >= header.height - 1;  // end of the picture: no row may be missing
+            // The end of the picture: no pixel may be missing.
+            const bool whole = row >= header.height || (row == header.height - 1 && x == header.width);
+            return whole ? QString() : gaps;
         } else if (code == 2) {
-            if (at + 2 > end)
-                return false;
-            row += bytes[at + 1];  // a jump right and down
-            at += 2;
+            return gaps;  // a jump right and down, over pixels that get no colour
         } else {
             // `code` pixels given one by one, padded to an even number of bytes.
             const int64_t length = fourBits ? (code + 1) / 2 : code;
             at += length + (length & 1);
+            x += code;
         }
+        if (x > header.width)
+            return gaps;
         if (row >= header.height)
-            return true;
+            return {};
     }
-    return false;
+    return Incomplete();
 }
 
 PictureResult DecodeBitmap(QByteArrayView data)
@@ -351,8 +360,10 @@ PictureResult DecodeBitmap(QByteArrayView data)
         if (runLength) {
             // Runs of one colour shrink a picture at most about 127 times in its bytes; a header that claims
             // far more pixels than its records could ever fill is forged or damaged.
-            if (pixelBytes <= 0 || pixels > pixelBytes * 1024 || !RunLengthComplete(data, *header))
+            if (pixelBytes <= 0 || pixels > pixelBytes * 1024)
                 return { {}, Incomplete() };
+            if (const QString problem = RunLengthProblem(data, *header); !problem.isEmpty())
+                return { {}, problem };
         } else if (header->compression == 0 || header->compression == 3 || header->compression == 6) {
             // Qt leaves the rows that a file cut short lacks as the memory held them, which would be shown
             // and printed; an uncompressed bitmap says in its header how long its pixel rows are.

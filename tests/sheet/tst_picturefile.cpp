@@ -260,6 +260,13 @@ private slots:
         runLengthBomb.replace(18, 8, QByteArray("\x10\x27\0\0\x10\x27\0\0", 8));
         QTest::newRow("run-length bitmap claiming 10000 x 10000 in a few bytes") << runLengthBomb << "incomplete";
         QTest::newRow("run-length bitmap cut after half its rows") << RunLengthBitmap(8, 8, 4) << "incomplete";
+        // Rows of 16 pixels given 8 each: the rest would show whatever memory held (found by fuzzing).
+        QByteArray shortRows = RunLengthBitmap(8, 8);
+        shortRows[18] = 16;
+        QTest::newRow("run-length rows that end early") << shortRows << "leave part of it undefined";
+        QByteArray jump = RunLengthBitmap(8, 8);
+        jump.replace(jump.size() - 2, 2, QByteArray("\x00\x02\x00\x01\x00\x01", 6));
+        QTest::newRow("run-length jump over pixels") << jump << "leave part of it undefined";
     }
 
     void badFiles()
