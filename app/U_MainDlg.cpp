@@ -10,6 +10,7 @@
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
+#include "platform/InstallLayout.h"
 #include "platform/Launcher.h"
 #include "platform/RegularFile.h"
 #include "platform/TerminationSignals.h"
@@ -40,6 +41,7 @@
 #include <QPrintDialog>
 #include <QSaveFile>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +107,19 @@ bool CopyPrivately(const QString& source, const QString& target)
 }
 
 } // namespace
+
+QString PictureArgument(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')) || IsTemplateOption(argument))
+            continue;
+        // File managers may hand over an address instead of a path.
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        return QFileInfo(path).absoluteFilePath();
+    }
+    return QString();
+}
 
 MainDlgEnvironment MainDlgEnvironment::System()
 {
@@ -193,8 +208,13 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     connect(m_ui->About1, &QAction::triggered, this, &TMainDlg::About1Click);
     connect(m_appEvt, &TApplicationEvents::OnActivate, this, &TMainDlg::AppEvtActivate);
     // The language list comes last, so the remembered language is applied before the window's own start-up.
-    m_langue = new TLangList(
-        this, QStringLiteral("langue"), LangListEnvironment::System(m_environment.programFile, m_environment.arguments));
+    LangListEnvironment languages = LangListEnvironment::System(m_environment.programFile, m_environment.arguments);
+    // An installed copy cannot write beside its language files: its template goes to the user's data folder.
+    if (platform::IsInstalledLayout(m_environment.programFile)) {
+        languages.templateFolder
+            = [programFile = m_environment.programFile] { return LocateDataFolder(programFile, AppTitle()).path; };
+    }
+    m_langue = new TLangList(this, QStringLiteral("langue"), std::move(languages));
     m_langue->SetFilePrefix(QStringLiteral("BVN_"));
     m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
     m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
@@ -290,6 +310,10 @@ void TMainDlg::AppEvtActivate()
     const ::DataFolder folder = LocateDataFolder(m_environment.programFile, AppTitle());
     m_dataFolder = folder.path;
     m_dataFolderIsProgramFolder = folder.isProgramFolder;
+    // Qt's own per-user settings (the file dialog's last folder and history) would land in ~/.config; a
+    // portable copy keeps them in its data folder, which goes when it ends.
+    if (PortableMode())
+        KeepToolkitSettingsIn(m_dataFolder);
     m_log = std::make_unique<TLogFile>(m_dataFolder + AppTitle() + QStringLiteral(".log"), false, 10000, false);
     // The print system is asked once; the header, the list and the selection all use this answer.
     const QStringList printers = m_environment.printers();
@@ -301,6 +325,7 @@ void TMainDlg::AppEvtActivate()
         m_log->AddLine(QStringLiteral("Printer %1 : %2").arg(i + 1).arg(printers[i]), kLogInfo);
     m_printers = printers;
     ShowSelectedPrinter(m_environment.currentPrinter());
+    WriteShippedFiles();
     try {
         m_printer = m_environment.openPrinter(m_environment.currentPrinter());
         m_sheetPrinter = std::make_unique<TIDPrinter>(*m_printer);
@@ -325,6 +350,11 @@ void TMainDlg::AppEvtActivate()
     format_cmbChange();
     m_started = true;
     ReportMoment("ready");
+    // A picture named on the command line (a file manager's "Open With") is loaded as the dialog loads one.
+    if (const QString picture = PictureArgument(m_environment.arguments); !picture.isEmpty()) {
+        m_wod->SetFileName(picture);
+        LoadPicture(picture);
+    }
     if (qEnvironmentVariableIsSet("BREVLIN_QUIT_WHEN_STARTED"))
         QTimer::singleShot(0, this, &QWidget::close);
 
@@ -347,6 +377,23 @@ void TMainDlg::WriteHeader(qsizetype printerCount)
         info(m_environment.arguments.first());
     info(QStringLiteral("OpenSSL : ") + GetSSLVersionText());
     info(QStringLiteral("%1 printer(s) found").arg(printerCount));
+}
+
+QString TMainDlg::HelpPage() const
+{
+    return platform::ShippedFilesFolder(m_environment.programFile) + QStringLiteral("help.htm");
+}
+
+void TMainDlg::WriteShippedFiles()
+{
+    // Where this copy found what it was shipped with: beside itself, or in share/brevlin/ once installed.
+    m_log->AddLine(
+        QStringLiteral("Language files : %1 in %2").arg(m_langue->Languages().size()).arg(m_langue->LanguageFolder()),
+        kLogInfo);
+    const QString help = HelpPage();
+    m_log->AddLine(
+        QStringLiteral("Help page : ") + help + (QFileInfo(help).isFile() ? QString() : QStringLiteral(" (missing)")),
+        kLogInfo);
 }
 
 void TMainDlg::ShowSelectedPrinter(const QString& current)
@@ -486,6 +533,8 @@ void TMainDlg::FormClose()
         DeleteProductKey(AppTitle());
         DeleteMakerValue(AppTitle());
         DeleteMakerKeyIfEmpty();
+        // Nothing of the run stays in the user's folders, not even an empty store.
+        RemoveSettingsStoreIfEmpty();
     }
 }
 
@@ -736,7 +785,7 @@ void TMainDlg::translate_btnClick()
 
 void TMainDlg::Help1Click()
 {
-    RunShell(Launcher(), ProgramFolder() + QStringLiteral("help.htm"));
+    RunShell(Launcher(), HelpPage());
 }
 
 void TMainDlg::OpenLogFile1Click()

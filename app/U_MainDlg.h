@@ -70,6 +70,9 @@ public:
     TIDPrinter* SheetPrinter() const { return m_sheetPrinter.get(); }
     bool Started() const { return m_started; }
     QString ProgramFolder() const;
+    // The help page F1 opens: in the shipped files' folder (share/brevlin/ once installed, else beside the
+    // program).
+    QString HelpPage() const;
     QString DataFolder() const { return m_dataFolder; }
     QString WorkFile() const { return m_workFile; }
 
@@ -140,6 +143,8 @@ private:
     // The program file's version, four numbers joined by dots (empty without a version resource).
     QString VersionText();
     void WriteHeader(qsizetype printerCount);
+    // Logs where the language files and the help page were found.
+    void WriteShippedFiles();
     void ShowSelectedPrinter(const QString& current);
     void SetPhotoCountMaximum(int maximum);
     void NoPrinter();
@@ -181,6 +186,10 @@ private:
     bool m_started = false;
     bool m_closed = false;
 };
+
+// The picture named on the command line, as an absolute path: the first argument that is neither an option
+// ("-..." or the template's "/CO") nor empty; a file: address counts as its path. Empty when there is none.
+QString PictureArgument(const QStringList& arguments);
 
 // Makes log-out, shutdown and Ctrl+C in a terminal close the program as its Exit command does: open
 // message boxes and dialogs first, then `mainDlg` with its shutdown.

@@ -24,7 +24,8 @@ qt_add_resources(app_forms "about_banner" PREFIX "/about" BASE ${CMAKE_CURRENT_L
   FILES ${CMAKE_CURRENT_LIST_DIR}/icons/about-banner.svg)
 
 # The help page is copied into the folder the program is built in (where CMake puts the brevlin target when
-# no runtime output folder is set), so that a build runs with its help, and installed beside the program.
+# no runtime output folder is set), so that a build runs with its help, and installed with the
+# language files in share/brevlin/.
 if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set(BREVLIN_HELP_PAGE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/help.htm)
 else()
@@ -39,4 +40,4 @@ add_custom_command(
 )
 add_custom_target(brevlin_help ALL DEPENDS ${BREVLIN_HELP_PAGE})
 add_dependencies(app_forms brevlin_help)
-install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm DESTINATION ${BREVLIN_SHIPPED_DIR})

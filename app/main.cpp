@@ -6,8 +6,34 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage = R"(usage:
+  brevlin [PICTURE]
+      the program's window; a JPEG or BMP picture named here is loaded as Load Picture loads one
+  brevlin -co | /CO
+      also writes the translators' template BVN_ORIGINAL.SPK when the window starts
+  brevlin --help | --version
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before any window: these work without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("brevlin %s\n", BREVLIN_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(TMainDlg::AppTitle());
     QApplication::setApplicationDisplayName(TMainDlg::AppTitle());

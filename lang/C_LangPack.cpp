@@ -4,6 +4,7 @@
 #include "lang/Lang_Storageobj.h"
 #include "platform/CodePage.h"
 #include "platform/Component.h"
+#include "platform/InstallLayout.h"
 #include "platform/RegistryStore.h"
 #include "platform/VersionResource.h"
 
@@ -111,6 +112,7 @@ LangListEnvironment LangListEnvironment::System(const QString& programFile, cons
     LangListEnvironment environment;
     environment.programFile = programFile;
     environment.arguments = arguments;
+    environment.filesFolder = platform::ShippedFilesFolder(programFile);
     environment.userLanguage = [] { return WindowsLanguageId(QLocale::system()); };
     environment.programVersion = [programFile] { return ProgramFileVersion(programFile); };
     environment.imeName = [] { return qEnvironmentVariable("QT_IM_MODULE"); };
@@ -186,10 +188,14 @@ QString TLangList::LanguageFolder() const
     QString subDir = m_subDir;
     while (subDir.endsWith(QLatin1Char('/')))
         subDir.chop(1);
-    if (QFileInfo(m_programDir + subDir).isDir())
-        return QDir::cleanPath(m_programDir + subDir) + QLatin1Char('/');
-    if (QFileInfo(m_programDir + QStringLiteral("system/") + subDir).isDir())
-        return QDir::cleanPath(m_programDir + QStringLiteral("system/") + subDir) + QLatin1Char('/');
+    // An installed copy keeps its language files apart from the program; the others keep them beside it.
+    QString base = m_environment.filesFolder.isEmpty() ? m_programDir : m_environment.filesFolder;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    if (QFileInfo(base + subDir).isDir())
+        return QDir::cleanPath(base + subDir) + QLatin1Char('/');
+    if (QFileInfo(base + QStringLiteral("system/") + subDir).isDir())
+        return QDir::cleanPath(base + QStringLiteral("system/") + subDir) + QLatin1Char('/');
     return QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + subDir) + QLatin1Char('/');
 }
 
@@ -336,16 +342,30 @@ void TLangList::RestoreChoice()
         SetLanguageIndex(index);
 }
 
+bool IsTemplateOption(const QString& argument)
+{
+    // "/CO" is the option and "/covers/photo.jpg" a picture: a slash after the first character makes a path.
+    if (argument.indexOf(QLatin1Char('/'), 1) >= 0)
+        return false;
+    QString option = argument.toLower();
+    if (const qsizetype slash = option.indexOf(QLatin1Char('/')); slash >= 0)
+        option[slash] = QLatin1Char('-');
+    return option.startsWith(QStringLiteral("-co"));
+}
+
 bool TLangList::ExportRequested() const
 {
-    for (const QString& argument : m_environment.arguments) {
-        QString option = argument.toLower();
-        if (const qsizetype slash = option.indexOf(QLatin1Char('/')); slash >= 0)
-            option[slash] = QLatin1Char('-');
-        if (option.startsWith(QStringLiteral("-co")))
-            return true;
-    }
-    return false;
+    return std::any_of(m_environment.arguments.cbegin(), m_environment.arguments.cend(), IsTemplateOption);
+}
+
+QString TLangList::TemplateFileName() const
+{
+    QString folder = m_environment.templateFolder ? m_environment.templateFolder() : QString();
+    if (folder.isEmpty())
+        folder = LanguageFolder();
+    else if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + m_filePrefix + QStringLiteral("ORIGINAL.SPK");
 }
 
 void TLangList::ExportTemplate()
@@ -360,7 +380,7 @@ void TLangList::ExportTemplate()
         description.fontName = font->face;
         description.charset = static_cast<quint8>(font->charset);
     }
-    const QString fileName = LanguageFolder() + m_filePrefix + QStringLiteral("ORIGINAL.SPK");
+    const QString fileName = TemplateFileName();
     // A template that cannot be written must not keep the program from starting: say so and go on.
     bool written = false;
     QString reason;

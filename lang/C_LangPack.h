@@ -33,16 +33,26 @@ class QLocale;
 
 // Where the language list finds the system. Empty functions take the real system.
 struct LangListEnvironment {
-    QString programFile; // full path of the running program: its folder holds the language files
+    QString programFile; // full path of the running program
     QStringList arguments; // command-line parameters, without the program
+    // The folder below which the language files lie, with a trailing "/"; empty for the program's folder.
+    QString filesFolder;
+    // Where "-co" writes the template; empty for the language folder. An installed copy cannot write there.
+    std::function<QString()> templateFolder;
     std::function<quint16()> userLanguage; // the user's Windows language identifier, 0 when unknown
     std::function<quint32()> programVersion; // the program's version, packed as language files carry it
     std::function<QString()> imeName; // the name of the system's default input method
 
-    // The real system for the program at `programFile`: the user's language from the system locale, the
-    // version from the program file's version resource.
+    // The real system for the program at `programFile`: its shipped files' folder (share/brevlin/ once
+    // installed, else the program's folder), the user's language from the system locale, the version from the
+    // program file's version resource.
     static LangListEnvironment System(const QString& programFile, const QStringList& arguments);
 };
+
+// True when the command-line argument asks for the translators' template: "-co" or "/CO", in any letter case,
+// possibly followed by more letters. A path with a slash after its first character ("/covers/photo.jpg", a
+// picture a file manager hands over) never does.
+bool IsTemplateOption(const QString& argument);
 
 // The Windows language identifiers the list looks for, in the order they are listed (145 of them).
 const QList<quint16>& ProbedLanguageIds();
@@ -145,6 +155,9 @@ public:
     bool Enumerate();
     // The folder of the language files, with a trailing "/".
     QString LanguageFolder() const;
+    // The file "-co" writes: the template in the template folder (the language folder unless the environment
+    // names another).
+    QString TemplateFileName() const;
     // The code of entry `index`; 0 out of range.
     quint32 CodeAt(int index) const;
     // The header name of the current language when the last switch applied its file; else empty.

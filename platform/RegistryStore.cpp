@@ -161,6 +161,36 @@ QString RegistryStore::DefaultPath()
     return config + QStringLiteral("/Quillmoor/registry.db");
 }
 
+bool RegistryStore::RemoveIfEmpty(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const auto holdsValues = [db] {
+        Statement query(db, "SELECT EXISTS(SELECT 1 FROM vals)");
+        return query.Step() != Statement::Row || query.Integer(0) != 0;
+    };
+    bool removed = false;
+    // Leaving the write-ahead log works only while no other copy of the program has the store open, and
+    // folds the log's pages back into the file, so the file alone is the store. The exclusive lock keeps
+    // another copy from writing between the last look and the removal.
+    if (!holdsValues()) {
+        Statement mode(db, "PRAGMA journal_mode=DELETE");
+        if (mode.Step() == Statement::Row && mode.Text(0) == QLatin1String("delete")
+            && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            removed = !holdsValues() && QFile::remove(path);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_close(db);
+    return removed;
+}
+
 bool RegistryStore::Open()
 {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))

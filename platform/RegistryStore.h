@@ -47,6 +47,11 @@ public:
     // The user's store: $XDG_CONFIG_HOME/Quillmoor/registry.db, with ~/.config when that is unset or relative.
     static QString DefaultPath();
 
+    // Deletes the store's file when it holds no value (keys alone keep nothing) and no other connection has
+    // it open; true when no store is left at `path`. A store that holds values, is in use or cannot be read
+    // stays as it is.
+    static bool RemoveIfEmpty(const QString& path = DefaultPath());
+
     const QString& Path() const { return m_path; }
     // True when the store opened and passed its consistency check.
     bool IsOpen() const { return m_db != nullptr; }

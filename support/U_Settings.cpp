@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -79,6 +80,19 @@ void DeleteProductKey(const QString& productName)
 void DeleteMakerKeyIfEmpty()
 {
     RegistryStore().DeleteKeyIfEmpty(MakerKeyPath());
+}
+
+void RemoveSettingsStoreIfEmpty()
+{
+    const QString path = RegistryStore::DefaultPath();
+    if (RegistryStore::RemoveIfEmpty(path))
+        QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+void KeepToolkitSettingsIn(const QString& folder)
+{
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+        QSettings::setPath(format, QSettings::UserScope, folder);
 }
 
 void ListUninstallEntries(QStringList& names, QStringList& errors)

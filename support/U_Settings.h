@@ -29,6 +29,14 @@ void DeleteMakerValue(const QString& name);
 void DeleteProductKey(const QString& productName);
 // Deletes the maker key when it exists and holds neither sub-keys nor values.
 void DeleteMakerKeyIfEmpty();
+// Removes the user's store when it holds no value any more, with the maker's folder around it when that is
+// left empty: what a portable copy does once its settings went back into settings.ini. A store another copy
+// has open, or that still holds values, stays.
+void RemoveSettingsStoreIfEmpty();
+
+// Sends Qt's own per-user settings (the file dialog's last folder, history and view), which would go to
+// ~/.config/QtProject.conf, into `folder` for the rest of the run.
+void KeepToolkitSettingsIn(const QString& folder);
 
 // The desktop entries of installed programs: for each folder of entries a header line naming the folder,
 // then the entries' names; folders and entries that cannot be read go to `errors`. Both lists are cleared.

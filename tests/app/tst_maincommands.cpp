@@ -1,11 +1,12 @@
 // Tests of the main window's commands: loading and adjusting the picture, the count and the print road, the
 // print dialog, the "?" menu and the update check. Offscreen, with virtual printers; boxes and dialogs are
 // answered through their test seams.
-#include "app/U_MainDlg.h"
 #include "app/PictureView.h"
+#include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_about.h"
+#include "lang/C_LangPack.h"
 #include "sheet/Adjustments.h"
 #include "sheet/PictureFile.h"
 #include "support/C_WideDialogs.h"
@@ -126,6 +127,71 @@ private slots:
         // The working copy goes at exit.
         m_dlg->close();
         QVERIFY(!QFile::exists(workFile));
+    }
+
+    void pictureArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected"); // "@" stands for the current folder
+        QTest::newRow("none") << QStringList {} << QString();
+        QTest::newRow("options only") << QStringList { "--from-test", "-co", "/CO" } << QString();
+        QTest::newRow("after the options") << QStringList { "-co", "/tmp/a.jpg" } << "/tmp/a.jpg";
+        QTest::newRow("a folder named like the option") << QStringList { "/covers/a.jpg" } << "/covers/a.jpg";
+        QTest::newRow("file address") << QStringList { "file:///tmp/a%20b.jpg" } << "/tmp/a b.jpg";
+        QTest::newRow("relative") << QStringList { "a.jpg" } << "@/a.jpg";
+        QTest::newRow("empty argument first") << QStringList { "", "b.bmp" } << "@/b.bmp";
+        QTest::newRow("first of two") << QStringList { "/tmp/1.jpg", "/tmp/2.jpg" } << "/tmp/1.jpg";
+    }
+
+    void pictureArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        expected.replace("@", QDir::currentPath());
+        QCOMPARE(PictureArgument(arguments), expected);
+    }
+
+    void pictureOnTheCommandLineLoadsAsTheDialogLoadsIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: a real picture of 350 x 450
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("JPEG") << "portrait.jpg" << QByteArray() << true;
+        QTest::newRow("bitmap") << "portrait.bmp" << QByteArray() << true;
+        QTest::newRow("missing") << "gone.jpg" << QByteArray("-") << false;
+        QTest::newRow("not a picture") << "notes.jpg" << QByteArray("shopping list") << false;
+    }
+
+    void pictureOnTheCommandLineLoadsAsTheDialogLoadsIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loaded);
+        const QString path = m_user->home.filePath(name);
+        if (content.isEmpty()) {
+            WritePicture(path, { 350, 450 });
+        } else if (content != "-") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        m_environment = Environment(*m_user, { "TestPDF" }, { "--from-test", path });
+        Open();
+        const QStringList log = LogMessages(*m_dlg);
+        QVERIFY(log.contains("Loading : " + path));
+        if (!loaded) {
+            // Said once, and the window stays as it was: no working copy, the placeholder shown.
+            QCOMPARE(m_boxes.size(), 1);
+            QVERIFY(m_dlg->WorkFile().isEmpty());
+            QCOMPARE(Picture().size(), QSize(119, 157));
+            return;
+        }
+        QCOMPARE(m_boxes, QStringList());
+        QCOMPARE(m_dlg->WorkFile(), m_user->DataFolder() + "Brevlin.jpg");
+        QCOMPARE(Picture().size(), QSize(350, 450));
+        QVERIFY(log.contains("Actual aspect ratio : 0.78, target aspect ratio : 0.78"));
+        // The next open dialog starts from that picture, as after choosing it there.
+        QCOMPARE(m_dlg->findChild<TWideOpenDialog*>("WOD")->FileName(), path);
     }
 
     void aspectCheck_data()
@@ -453,6 +519,27 @@ private slots:
         QVERIFY(ReadLog(m_user->DataFolder() + "Brevlin.log").contains("Starting"));
         QCOMPARE(opened[2].toString(), MakerSite() + "/bugs/view_all_bug_page.php?project_id=6");
         QCOMPARE(opened[3].toString(), MakerSite() + "/bugs/changelog_page.php?project_id=6");
+    }
+
+    void installedCopyFindsItsShippedFiles()
+    {
+        // Installed below a prefix: the language files and the help page lie in share/brevlin/, not beside
+        // the program.
+        const QDir prefix(m_user->home.filePath("prefix"));
+        QVERIFY(prefix.mkpath("bin") && prefix.mkpath("share/brevlin"));
+        const QString shipped = prefix.filePath("share/brevlin/");
+        QVERIFY(QFile::copy(BREVLIN_LANGUAGE_DIR "/BVN_0000040C.SPK", shipped + "BVN_0000040C.SPK"));
+        QFile help(shipped + "help.htm");
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        Start(kA4At300, false, prefix.filePath("bin/brevlin"));
+        QCOMPARE(m_dlg->langue()->Languages().size(), 1);
+        const QStringList log = LogMessages(*m_dlg);
+        QVERIFY2(log.contains("Language files : 1 in " + shipped), qPrintable(log.join('\n')));
+        QVERIFY(log.contains("Help page : " + shipped + "help.htm"));
+        m_dlg->Help1Click();
+        auto& launcher = dynamic_cast<platform::RecordingLauncher&>(*m_environment.launcher);
+        QCOMPARE(launcher.Opened().value(0), QUrl::fromLocalFile(shipped + "help.htm"));
     }
 
     void updateCheck_data()

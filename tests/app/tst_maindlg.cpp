@@ -1,21 +1,25 @@
 // Tests of the main window's start-up and shutdown, on the offscreen platform with virtual printers.
-#include "app/U_MainDlg.h"
 #include "MainDlgFixture.h"
+#include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "platform/VirtualPage.h"
+#include "support/C_WideDialogs.h"
 #include "support/U_Settings.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +75,7 @@ private slots:
             dlg.close();
         }
         const QStringList log = ReadLog(user.DataFolder() + "Brevlin.log");
-        QVERIFY2(log.size() >= 14, qPrintable(log.join('\n')));
+        QVERIFY2(log.size() >= 16, qPrintable(log.join('\n')));
         QCOMPARE(log[0], QString("Starting"));
         QCOMPARE(log[1], user.programFolder + "/brevlin");
         QVERIFY(log[2].startsWith("Brevlin v"));
@@ -85,7 +89,10 @@ private slots:
         QCOMPARE(log[10], QString("Printer 1 : Office"));
         QCOMPARE(log[11], QString("Printer 2 : TestPDF"));
         QCOMPARE(log[12], QString("Selected printer : (2) TestPDF"));
-        QCOMPARE(log[13], QString("Scale mode : Stretch"));
+        // A copy that is not installed looks beside itself for what it was shipped with.
+        QCOMPARE(log[13], QString("Language files : 0 in " + user.programFolder + "/"));
+        QCOMPARE(log[14], QString("Help page : " + user.programFolder + "/help.htm (missing)"));
+        QCOMPARE(log[15], QString("Scale mode : Stretch"));
         QCOMPARE(log.count("Starting"), 1);
         QVERIFY(log.contains("Selecting format : "
             + QString(selected == 19 ? "35 x 45 mm (Czech Republic)"
@@ -181,6 +188,34 @@ private slots:
         QVERIFY(QFile::exists(user.programFolder + "/Brevlin.log"));
     }
 
+    void portableRunLeavesNothingInTheUsersFolders()
+    {
+        // A whole portable run, the open dialog included: afterwards the user's folders hold what they held
+        // before, and only settings.ini beside the program has changed.
+        User user(false);
+        const QString picture = user.programFolder + "/../portrait.jpg";
+        QImage portrait(350, 450, QImage::Format_RGB32);
+        portrait.fill(QColor(180, 150, 120));
+        QVERIFY(portrait.save(picture, "JPEG"));
+        // Where Qt keeps its own settings (the file dialog's) unless told otherwise.
+        for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat })
+            QSettings::setPath(format, QSettings::UserScope, user.home.filePath("config"));
+        const QStringList before = UserFolders(user);
+        {
+            TMainDlg dlg(Environment(user, { "TestPDF" }));
+            dlg.show();
+            QTRY_VERIFY(dlg.Started());
+            SetOpenDialogAnswerer([&](QFileDialog&) -> std::optional<QStringList> { return QStringList { picture }; });
+            dlg.open_btnClick();
+            SetOpenDialogAnswerer({});
+            QCOMPARE(dlg.WorkFile(), user.DataFolder() + "Brevlin.jpg");
+            QVERIFY(m_boxes.isEmpty());
+            dlg.close();
+        }
+        QCOMPARE(UserFolders(user).join("\n"), before.join("\n"));
+        QVERIFY(QFile::exists(user.programFolder + "/settings.ini"));
+    }
+
     void formHoldsItsComponentsAndSharpPictures()
     {
         User user(true);
@@ -259,6 +294,22 @@ private slots:
     }
 
 private:
+    // Every file and folder below the user's home except the program's own folder, as relative paths.
+    static QStringList UserFolders(const User& user)
+    {
+        QStringList entries;
+        QDirIterator it(
+            user.home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        const QDir home(user.home.path());
+        while (it.hasNext()) {
+            const QString entry = home.relativeFilePath(it.next());
+            if (entry != "program" && !entry.startsWith("program/") && entry != "portrait.jpg")
+                entries << entry;
+        }
+        entries.sort();
+        return entries;
+    }
+
     QStringList m_boxes;
 };
 

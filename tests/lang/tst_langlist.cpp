@@ -309,6 +309,8 @@ private slots:
         QTest::newRow("no dash") << QStringList { "co" } << false;
         QTest::newRow("double dash") << QStringList { "--co" } << false;
         QTest::newRow("backslash") << QStringList { "\\co" } << false;
+        QTest::newRow("a picture in a folder named so") << QStringList { "/covers/photo.jpg" } << false;
+        QTest::newRow("option beside a picture") << QStringList { "/home/photo.jpg", "-co" } << true;
     }
 
     void templateExport()
@@ -346,6 +348,43 @@ private slots:
             [](const LanguageBlock& b) { return b.path == QStringLiteral("MainDlg.caption_lbl"); });
         QVERIFY(block != written.blocks.end());
         QCOMPARE(block->caption.text, kBuiltIn);
+    }
+
+    void installedCopyReadsItsFilesElsewhereAndWritesTheTemplateWhereItMay()
+    {
+        // An installed copy's language files lie in a folder of their own, which the user may not write;
+        // the template goes to the folder the environment names instead.
+        Folders folders;
+        const QString shipped = folders.ProgramDir() + QStringLiteral("../share/brevlin/");
+        const QString writable = folders.ProgramDir() + QStringLiteral("../data/");
+        QVERIFY(QDir().mkpath(shipped) && QDir().mkpath(writable));
+        folders.Write({ .code = 0x040C });
+        QVERIFY(QFile::rename(folders.FileOf(0x040C), shipped + QStringLiteral("BVN_0000040C.SPK")));
+        Folders::Store(0x040C);
+        ProgramForm program(folders, { "-co" });
+        LangListEnvironment environment;
+        environment.programFile = folders.ProgramFile();
+        environment.arguments = { "-co" };
+        environment.filesFolder = shipped;
+        environment.templateFolder = [writable] { return writable; };
+        auto* list = new TLangList(program.form.get(), QStringLiteral("installed"), environment);
+        list->SetFilePrefix(QStringLiteral("BVN_"));
+        list->SetRegKey(kKey);
+        list->SetErrorShower([&program](const QString& message) { program.errors.append(message); });
+        delete program.list;
+        list->setObjectName(QStringLiteral("langue"));
+        list->Loaded();
+
+        Activate();
+        QCOMPARE(program.errors, QStringList());
+        QCOMPARE(list->LanguageFolder(), QDir::cleanPath(shipped) + QLatin1Char('/'));
+        QCOMPARE(list->Languages().size(), 1);
+        QCOMPARE(program.label->text(), QStringLiteral("Bonjour"));
+        QCOMPARE(list->TemplateFileName(), writable + QStringLiteral("BVN_ORIGINAL.SPK"));
+        LanguageFile written;
+        QCOMPARE(ReadLanguageFile(writable + QStringLiteral("BVN_ORIGINAL.SPK"), written), LanguageFileStatus::Read);
+        QVERIFY(!QFile::exists(shipped + QStringLiteral("BVN_ORIGINAL.SPK")));
+        QVERIFY(!QFile::exists(folders.ProgramDir() + QStringLiteral("BVN_ORIGINAL.SPK")));
     }
 
     void templateThatCannotBeWrittenIsReportedAndStartUpGoesOn()

@@ -6,3 +6,5 @@ target_compile_definitions(tst_versionresource PRIVATE
 )
 add_dependencies(tst_versionresource brevlin)
 brevlin_test(tst_launcher SOURCES tst_launcher.cpp LIBS platform)
+# Where an installed copy and a copy beside its files look for what was shipped with them.
+brevlin_test(tst_installlayout SOURCES tst_installlayout.cpp LIBS platform)

@@ -23,6 +23,7 @@ constexpr const char* kUsage = R"(usage:
       are the msgids and the file's translations the msgstrs
   brevlin-spk build FILE.po -o FILE.SPK [--program-version A.B.C.D] [--flag PICTURE]
       a language file from a translated catalogue
+  brevlin-spk --help
 )";
 
 // Bad arguments: the usage follows the message, exit status 2.
@@ -165,8 +166,13 @@ int Build(const Options& o)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     try {
-        const Options options = ParseArguments(QCoreApplication::arguments().mid(1));
+        const Options options = ParseArguments(args);
         if (options.command == QLatin1String("dump"))
             return Dump(options);
         if (options.command == QLatin1String("po"))

@@ -1,0 +1,17 @@
+// Where the files shipped with the program (language files, help page) lie: installed, or beside the program.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// True when the program at `programFile` is an installed copy: it lies in a folder named like the
+// installation's program folder ("bin") and the shipped files' folder ("../share/brevlin" from there) exists.
+bool IsInstalledLayout(const QString& programFile);
+
+// The folder, with a trailing "/", that holds the language files and the help page of the program at
+// `programFile`: share/brevlin/ of an installed copy, else the program's own folder (a copy run from its
+// build or unpacked folder keeps them beside itself).
+QString ShippedFilesFolder(const QString& programFile);
+
+} // namespace platform

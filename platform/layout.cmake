@@ -1,0 +1,11 @@
+# Where the shipped files lie once installed, seen from the programs' folder.
+target_sources(platform PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/InstallLayout.h
+  ${CMAKE_CURRENT_LIST_DIR}/InstallLayout.cpp
+)
+get_filename_component(BREVLIN_INSTALL_BINDIR_NAME ${CMAKE_INSTALL_FULL_BINDIR} NAME)
+file(RELATIVE_PATH BREVLIN_SHIPPED_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${BREVLIN_SHIPPED_DIR})
+target_compile_definitions(platform PRIVATE
+  BREVLIN_INSTALL_BINDIR_NAME="${BREVLIN_INSTALL_BINDIR_NAME}"
+  BREVLIN_SHIPPED_FROM_BINDIR="${BREVLIN_SHIPPED_FROM_BINDIR}"
+)
