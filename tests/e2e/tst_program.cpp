@@ -5,7 +5,9 @@
 #include "support/U_Settings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +186,46 @@ private slots:
         QCOMPARE(StoredValue(home, "PicFormatIdx"), QString());
     }
 
+    void portableRunLeavesTheUsersFoldersAsTheyWere()
+    {
+        // A portable copy run with a picture: afterwards the home holds exactly what it held before (the
+        // program's own folder, with its settings.ini, aside).
+        Home home(false);
+        const QString picture = home.dir.filePath("program/portrait.jpg");
+        QVERIFY(Portrait().save(picture, "JPEG"));
+        const QStringList before = UserFolders(home);
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, { picture });
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFile::exists(home.dir.filePath("data/Quillmoor/Brevlin/Brevlin.jpg")); }));
+        QVERIFY(Terminate(program));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(UserFolders(home).join('\n'), before.join('\n'));
+        QVERIFY(QFile::exists(home.dir.filePath("program/settings.ini")));
+    }
+
+    void aPictureOnTheCommandLineIsShown()
+    {
+        Home home(true);
+        const QString picture = home.dir.filePath("portrait.jpg");
+        QVERIFY(Portrait().save(picture, "JPEG"));
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, { picture });
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QVERIFY(
+            QTest::qWaitFor([&] { return QFile::exists(home.dir.filePath("data/Quillmoor/Brevlin/Brevlin.jpg")); }));
+        QVERIFY(Terminate(program));
+        const QStringList log = home.Log();
+        const qsizetype loading = log.indexOf("Loading : " + picture);
+        QVERIFY2(loading > 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.value(loading + 1), QString("Actual aspect ratio : 0.78, target aspect ratio : 0.78"));
+    }
+
     void coWritesTheTranslatorsTemplate_data()
     {
         QTest::addColumn<QString>("argument");
@@ -238,6 +280,30 @@ private slots:
     }
 
 private:
+    // A picture of the 35 x 45 mm format's proportions, which the start-up's format takes without a warning.
+    static QImage Portrait()
+    {
+        QImage picture(350, 450, QImage::Format_RGB32);
+        picture.fill(QColor(170, 140, 110));
+        return picture;
+    }
+
+    // Every file and folder below the home except the program's own folder, as relative paths.
+    static QStringList UserFolders(const Home& home)
+    {
+        QStringList entries;
+        const QDir root(home.dir.path());
+        QDirIterator it(
+            root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString entry = root.relativeFilePath(it.next());
+            if (entry != "program" && !entry.startsWith("program/"))
+                entries << entry;
+        }
+        entries.sort();
+        return entries;
+    }
+
     static bool SeedStore(const Home& home, const QString& value)
     {
         qputenv("XDG_CONFIG_HOME", home.dir.filePath("config").toUtf8());

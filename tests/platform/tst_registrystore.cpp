@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 
 using platform::RegistryStore;
 using platform::RegistryType;
@@ -271,6 +272,48 @@ private slots:
         QCOMPARE(store.KeyExists(maker), !deleted);
         QVERIFY(store.KeyExists(QStringLiteral("SOFTWARE")));
         QVERIFY(!store.DeleteKeyIfEmpty(QStringLiteral("SOFTWARE\\Missing")));
+    }
+
+    void removeIfEmpty_data()
+    {
+        QTest::addColumn<QString>("content"); // "keys", "value", "binary value", "open elsewhere", "missing"
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("keys without values") << "keys" << true;
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("a value") << "value" << false;
+        QTest::newRow("a value of another type") << "binary value" << false;
+        QTest::newRow("open in another connection") << "open elsewhere" << false;
+    }
+
+    void removeIfEmpty()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, removed);
+        std::optional<RegistryStore> other;
+        if (content != QLatin1String("missing")) {
+            RegistryStore store(m_path);
+            QVERIFY(store.CreateKey(kProduct));
+            QVERIFY(store.DeleteKey(kProduct));
+            if (content == QLatin1String("value"))
+                QVERIFY(store.WriteString(kProduct, QStringLiteral("PicFormatIdx"), QStringLiteral("19")));
+            if (content == QLatin1String("binary value"))
+                QVERIFY(store.WriteBinary(kProduct, QStringLiteral("Blob"), QByteArray("\1", 1)));
+        }
+        // Another copy of the program with the store open, between two of its operations.
+        if (content == QLatin1String("open elsewhere"))
+            other.emplace(m_path);
+        QCOMPARE(RegistryStore::RemoveIfEmpty(m_path), removed);
+        QCOMPARE(QFile::exists(m_path), !removed && content != QLatin1String("missing"));
+        if (removed) {
+            QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+            QVERIFY(!QFile::exists(m_path + QStringLiteral("-shm")));
+            return;
+        }
+        // What stays is whole and still in use: the other connection writes, a new one reads it back.
+        if (!other)
+            other.emplace(m_path);
+        QVERIFY(other->WriteString(kChurn, QStringLiteral("after"), QStringLiteral("yes")));
+        QCOMPARE(RegistryStore(m_path).ReadString(kChurn, QStringLiteral("after")), QString("yes"));
     }
 
     void defaultPathFollowsXdg_data()
