@@ -6,16 +6,21 @@ set -euo pipefail
 # Run and test: the SVG plugins that draw the buttons' pictures, the CUPS scheduler with the virtual PDF
 # printer, poppler to rasterise printed PDFs, a font for PDF pages, Xvfb for a screenshot on machines
 # without a display, openssl to make the update check's test certificates, gettext to check the
-# translators' catalogues.
+# translators' catalogues. scdoc writes the manual pages, groff checks them.
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config scdoc
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
-    libqt6svg6 xvfb xauth openssl gettext
+    libqt6svg6 xvfb xauth openssl gettext groff-base
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)
+fi
+# The Debian package: dpkg-shlibdeps finds its dependencies; lintian, desktop-file-validate and appstreamcli
+# check what it holds.
+if [ "${1:-}" = "--package" ]; then
+    packages+=(dpkg-dev lintian desktop-file-utils appstream)
 fi
 # Fuzzing: clang with the libFuzzer and sanitizer run-times.
 if [ "${1:-}" = "--fuzz" ]; then

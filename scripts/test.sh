@@ -27,6 +27,10 @@ export BREVLIN_REQUIRE_PRINTER=1
 build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build/test && ctest --output-on-failure -j "$jobs")
 
+# The Debian package of that build: lintian, then installed with dpkg, run from /usr, and removed again.
+package=$(scripts/package.sh build/test)
+scripts/package-test.sh "$package"
+
 build build/asan -DCMAKE_BUILD_TYPE=Debug -DBREVLIN_SANITIZE=ON
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
