@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -106,6 +107,11 @@ TLogFile::~TLogFile()
     Save();
 }
 
+bool TLogFile::SavePending() const
+{
+    return m_saveTimer && m_saveTimer->isActive();
+}
+
 void TLogFile::AddLine(const QString& message, int level)
 {
     // Negative levels are treated as Verbose: the quietest choice for a level nobody defined.
@@ -115,12 +121,27 @@ void TLogFile::AddLine(const QString& message, int level)
     // One line at most goes per addition, so a loaded log longer than the limit shrinks gradually.
     if (m_lines.size() > m_maxLines)
         m_lines.removeLast();
-    if (m_verbose)
+    if (m_verbose) {
         Save();
+        return;
+    }
+    // Lines coming in a burst (the start-up header, a print) share one save: the timer is started by the
+    // first of them and not pushed back by the others, so a steady stream of lines is still saved.
+    if (!m_saveTimer) {
+        m_saveTimer = std::make_unique<QTimer>();
+        m_saveTimer->setSingleShot(true);
+        m_saveTimer->setInterval(kLogSaveDelayMs);
+        QObject::connect(m_saveTimer.get(), &QTimer::timeout, [this] { Save(); });
+    }
+    if (!m_saveTimer->isActive())
+        m_saveTimer->start();
 }
 
 void TLogFile::Save() const
 {
+    // Whatever waited for the delayed save goes now.
+    if (m_saveTimer)
+        m_saveTimer->stop();
     const qsizetype slash = m_fileName.lastIndexOf(u'/');
     if (slash < 0 || !QDir(m_fileName.left(slash + 1)).exists())
         return;

@@ -7,7 +7,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
+
+class QTimer;
 
 // Log levels: Verbose lines are kept only by a verbose log; a level above Error counts as Error.
 inline constexpr int kLogVerbose = 0;
@@ -32,9 +35,12 @@ QString FormatLogLine(const QString& message, int level, const QDateTime& time, 
 
 // The run log. Holds its lines in memory, newest first, at most `MaxLines` after an addition, and writes
 // them whole to `FileName` (UTF-8, CR LF after each line) through a temporary file renamed into place, so
-// the file on disk is always either the previous log or the new one. Saving never creates a folder and
-// never reports a failure: the lines stay in memory and the next save tries again. The destructor saves.
-// Owned by the main window and lent to the update check; user-interface thread only.
+// the file on disk is always either the previous log or the new one. A verbose log saves after every line;
+// any other saves once the event loop has been idle for a moment after new lines (kLogSaveDelayMs), so a
+// burst of lines costs one save and a crash loses at most the lines of that moment. Saving never creates a
+// folder and never reports a failure: the lines stay in memory and the next save tries again. The
+// destructor saves. Owned by the main window and lent to the update check; user-interface thread only (the
+// delayed save runs on the event loop of the thread that made the log).
 class TLogFile {
 public:
     // The current local time; tests replace it to pin the time stamps.
@@ -48,10 +54,12 @@ public:
     TLogFile& operator=(const TLogFile&) = delete;
 
     // Records `message` at `level` (0 Verbose, 1 Info, 2 Error) on top; drops the oldest line when over
-    // `MaxLines`, and saves at once when the log is verbose.
+    // `MaxLines`; saves at once when the log is verbose, else kLogSaveDelayMs later on the event loop.
     void AddLine(const QString& message, int level);
     // Writes all lines to `FileName` when its folder exists; failures are silently ignored.
     void Save() const;
+    // True while new lines wait for the delayed save.
+    bool SavePending() const;
 
     const QString& FileName() const { return m_fileName; }
     // The lines, index 0 the newest.
@@ -67,7 +75,12 @@ private:
     int m_maxLines;
     bool m_verbose;
     Clock m_clock;
+    // The delayed save; made with the first line, where an event loop can run it.
+    std::unique_ptr<QTimer> m_saveTimer;
 };
+
+// How long after a new line a quiet log writes itself to disk.
+inline constexpr int kLogSaveDelayMs = 250;
 
 // Records a line through `log` when there is one: code may log through a log that was never created.
 void AddLogLine(TLogFile* log, const QString& message, int level);

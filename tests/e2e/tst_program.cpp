@@ -168,6 +168,25 @@ private slots:
         QCOMPARE(StoredValue(home, "PicFormatIdx"), QString::number(selected));
     }
 
+    void killedProgramKeepsItsLog()
+    {
+        // Killed without warning after its start-up, the program leaves the log of that run behind.
+        Home home(true);
+        QProcess program;
+        program.setProcessEnvironment(home.Environment(PrivateScheduler()));
+        program.start(home.program, {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(WaitForStartUp(home, program));
+        QTRY_VERIFY_WITH_TIMEOUT(home.Log().contains("Self update check..."), 30000);
+        program.kill();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        const QStringList log = home.Log();
+        QCOMPARE(log.value(0), QString("Starting"));
+        QCOMPARE(log.count("Starting"), 1);
+        QVERIFY2(log.contains("Selecting format : 35 x 45 mm (Czech Republic)"), qPrintable(log.join('\n')));
+    }
+
     void portableCopyLeavesItsSettingsBesideItself()
     {
         Home home(false);

@@ -296,7 +296,7 @@ private slots:
             log.AddLine(QStringLiteral("Starting"), kLogInfo);
             log.AddLine(QStringLiteral("Picture : Zo\u00eb.jpg"), kLogInfo);
             log.AddLine(QStringLiteral("first\nsecond"), kLogError);
-            // A quiet log leaves the previous run's file alone until it ends.
+            // A quiet log writes nothing while the lines come in: the save waits for the event loop.
             QCOMPARE(ReadBytes(path), QByteArray("an older, longer log that must not survive in any part\r\n"));
         }
         QCOMPARE(ReadBytes(path),
@@ -318,6 +318,43 @@ private slots:
         QCOMPARE(ReadBytes(log.FileName()), first);
         QCOMPARE(first.count("\r\n"), 3);
         QVERIFY(first.startsWith("Info\t[24-03-05 14:07:09]\tline 2\r\n"));
+    }
+
+    void quietLogSavesSoonAfterNewLines()
+    {
+        // A crash must not take the log with it: a moment after new lines the file holds them, without the
+        // log being saved by hand or destroyed. A burst of lines is saved once, whole.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Brevlin.log");
+        QVERIFY(WriteBytes(path, "previous run\r\n"));
+        TLogFile log(path, false, 10000, false);
+        PinClock(log);
+        QVERIFY(!log.SavePending());
+        FillLog(log, 3);
+        QVERIFY(log.SavePending());
+        QCOMPARE(ReadBytes(path), QByteArray("previous run\r\n"));
+        const QByteArray three("Info\t[24-03-05 14:07:09]\tline 2\r\nInfo\t[24-03-05 14:07:09]\tline 1\r\n"
+                               "Info\t[24-03-05 14:07:09]\tline 0\r\n");
+        QTRY_COMPARE(ReadBytes(path), three);
+        QVERIFY(!log.SavePending());
+        // The next line starts the next delayed save; the order and format stay those of a full save.
+        log.AddLine(QStringLiteral("Printing : Done"), kLogError);
+        QTRY_COMPARE(ReadBytes(path), "Error\t[24-03-05 14:07:09]\tPrinting : Done\r\n" + three);
+        QCOMPARE(FolderEntries(dir.path()), QStringList { "Brevlin.log" });
+    }
+
+    void boundedLogIsSavedBounded()
+    {
+        // The delayed save writes the list as it is then: the newest lines on top, never above the limit.
+        QTemporaryDir dir;
+        TLogFile log(dir.filePath("Brevlin.log"), false, 10000, false);
+        PinClock(log);
+        FillLog(log, 10005);
+        QTRY_VERIFY(!log.SavePending());
+        const QByteArray saved = ReadBytes(log.FileName());
+        QCOMPARE(saved.count("\r\n"), 10000);
+        QVERIFY(saved.startsWith("Info\t[24-03-05 14:07:09]\tline 10004\r\n"));
+        QVERIFY(saved.endsWith("\tline 5\r\n"));
     }
 
     void verboseLogSavesEveryLine()
