@@ -12,6 +12,7 @@
 #include "lang/C_TextStorage.h"
 #include "platform/InstallLayout.h"
 #include "platform/Launcher.h"
+#include "platform/RegistryStore.h"
 #include "platform/RegularFile.h"
 #include "platform/TerminationSignals.h"
 #include "sheet/Adjustments.h"
@@ -58,6 +59,9 @@ constexpr int kTextAspectRatio = 5;
 constexpr int kTextLoadFirst = 69;
 constexpr int kTextNewVersion = 70;
 constexpr int kTextUpToDate = 71;
+// How long the closing window waits for a settings store that another program keeps locked, to save the
+// settings kept meanwhile.
+constexpr int kSettingsExitWaitMs = 2000;
 
 // With BREVLIN_TIMING set to the wall-clock time (nanoseconds since the epoch) at which the program was
 // started, each moment of the start-up is written to the standard error as "brevlin timing MOMENT MS"; the
@@ -318,6 +322,10 @@ void TMainDlg::AppEvtActivate()
     // The print system is asked once; the header, the list and the selection all use this answer.
     const QStringList printers = m_environment.printers();
     WriteHeader(printers.size());
+    // What the settings store had to say before the log existed (a damaged store set aside at the import)
+    // comes now, after the header; later reports come as they happen.
+    platform::RegistryStore::SetReportHandler(
+        [this](const QString& message, bool error) { AddLogLine(m_log.get(), message, error ? kLogError : kLogInfo); });
     ReportMoment("header");
     if (printers.isEmpty())
         return NoPrinter();
@@ -522,6 +530,9 @@ void TMainDlg::FormClose()
         AddLogLine(m_log.get(), QStringLiteral("Cleaning VirtualStore : ") + cleaned, kLogVerbose);
     if (!m_dataFolder.isEmpty())
         QFile::remove(m_dataFolder + AppTitle() + QStringLiteral(".jpg"));
+    // Settings kept while another program held the store are saved now, or named in the log as lost; a
+    // portable copy carries them into settings.ini either way.
+    SaveDeferredSettings(kSettingsExitWaitMs);
     if (!PortableMode())
         return;
     // The program's own folder (where the data folder falls back to) is never emptied.
@@ -546,6 +557,7 @@ void TMainDlg::FormDestroy()
     m_printer.reset();
     m_updateChecker.reset();
     RevokeDropTarget(this);
+    platform::RegistryStore::SetReportHandler({});
     m_log.reset();
 }
 

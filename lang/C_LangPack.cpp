@@ -297,7 +297,7 @@ void TLangList::SaveChoice()
 {
     if (m_regKey.isEmpty() || m_languageIndex < 0)
         return;
-    platform::RegistryStore store;
+    platform::RegistryStore store(platform::RegistryStore::DefaultPath(), platform::StoreUse::Interactive);
     if (store.CreateKey(m_regKey))
         store.WriteInteger(m_regKey, objectName(), static_cast<qint32>(CodeAt(m_languageIndex)));
 }
@@ -317,7 +317,7 @@ void TLangList::RestoreChoice()
         return;
     std::optional<qint32> stored;
     {
-        platform::RegistryStore store;
+        platform::RegistryStore store(platform::RegistryStore::DefaultPath(), platform::StoreUse::Interactive);
         stored = store.ReadInteger(m_regKey, objectName());
     }
     if (stored) {

@@ -1,10 +1,19 @@
 // The current user's registry kept in SQLite: one row a key, one row a value.
 #include "platform/RegistryStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -25,8 +34,10 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, 0, '', '');
 PRAGMA user_version = 1;
 )";
 
-// A writer waits this long for another process's write before it gives up with false.
-constexpr int kBusyTimeoutMs = 10000;
+// A patient writer waits this long for another process's write before it gives up with false.
+constexpr int kPatientWaitMs = 10000;
+// Reports kept while nobody receives them.
+constexpr qsizetype kKeptReports = 50;
 
 QByteArray Fold(const QString& name)
 {
@@ -38,6 +49,105 @@ QStringList KeyNames(const QString& key)
     return key.split(u'\\', Qt::SkipEmptyParts);
 }
 
+// A key's path as lookups compare it: its names folded and joined.
+QString FoldedKey(const QString& key)
+{
+    return KeyNames(key).join(u'\\').toCaseFolded();
+}
+
+// --- What this process keeps for the store across instances ------------------------------------------------
+//
+// Writes of the user-interface thread that found the store locked wait here, per store file, in the order
+// they were made, until a later write, a retry on the event loop or a flush writes them all in one
+// transaction. Reads through any instance look here first, so the program sees what it wrote.
+
+struct DeferredWrite {
+    QString key;
+    QList<RegistryValue> values;
+    qint64 time = 0; // when it was made, milliseconds since the epoch
+};
+
+struct ProcessState {
+    QMutex mutex;
+    QHash<QString, QList<DeferredWrite>> deferred; // by store path
+    QSet<QString> retryScheduled;
+    RegistryStore::ReportHandler handler;
+    QList<QPair<QString, bool>> kept;
+};
+
+ProcessState& State()
+{
+    static ProcessState state;
+    return state;
+}
+
+void Report(const QString& message, bool error)
+{
+    ProcessState& state = State();
+    RegistryStore::ReportHandler handler;
+    {
+        QMutexLocker lock(&state.mutex);
+        if (!state.handler) {
+            state.kept.append({ message, error });
+            if (state.kept.size() > kKeptReports)
+                state.kept.removeFirst();
+            return;
+        }
+        handler = state.handler;
+    }
+    handler(message, error);
+}
+
+QList<DeferredWrite> DeferredFor(const QString& path)
+{
+    QMutexLocker lock(&State().mutex);
+    return State().deferred.value(path);
+}
+
+QStringList ValueNames(const QList<DeferredWrite>& writes)
+{
+    QStringList names;
+    for (const DeferredWrite& write : writes) {
+        for (const RegistryValue& value : write.values)
+            names += write.key + u'\\' + value.name;
+    }
+    return names;
+}
+
+void ScheduleRetry(const QString& path);
+
+// A retry on the event loop: takes the store only when it is free at once, and tries again later.
+void RetryDeferred(const QString& path)
+{
+    {
+        QMutexLocker lock(&State().mutex);
+        State().retryScheduled.remove(path);
+    }
+    if (DeferredFor(path).isEmpty())
+        return;
+    if (RegistryStore::FlushDeferredWrites(path, 0, false))
+        Report(QStringLiteral("The settings store %1 is free again: the settings kept waiting are saved.").arg(path),
+            false);
+    else
+        ScheduleRetry(path);
+}
+
+void ScheduleRetry(const QString& path)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    // Only the thread of the event loop can start a timer on it; writes of other threads wait for the next
+    // write or flush.
+    if (!application || QThread::currentThread() != application->thread())
+        return;
+    {
+        QMutexLocker lock(&State().mutex);
+        if (State().retryScheduled.contains(path))
+            return;
+        State().retryScheduled.insert(path);
+    }
+    QTimer::singleShot(kStoreRetryMs, application, [path] { RetryDeferred(path); });
+}
+
 // One prepared statement, finalized with its scope.
 class Statement {
 public:
@@ -46,6 +156,8 @@ public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
+    // False when the statement could not be prepared (a column or table the file does not have).
+    bool Ok() const { return m_stmt != nullptr; }
     Statement& operator=(const Statement&) = delete;
 
     Statement& Bind(int index, qint64 value)
@@ -142,8 +254,15 @@ RegistryValue RegistryValue::Binary(const QString& name, const QByteArray& bytes
     return value;
 }
 
-RegistryStore::RegistryStore(const QString& path)
+RegistryStore::RegistryStore(const QString& path, StoreUse use)
+    : RegistryStore(path, use, use == StoreUse::Patient ? kPatientWaitMs : kStoreMomentMs)
+{
+}
+
+RegistryStore::RegistryStore(const QString& path, StoreUse use, int waitMs)
     : m_path(path)
+    , m_use(use)
+    , m_waitMs(waitMs)
 {
     Open();
 }
@@ -191,12 +310,69 @@ bool RegistryStore::RemoveIfEmpty(const QString& path)
     return removed;
 }
 
+void RegistryStore::SetReportHandler(ReportHandler handler)
+{
+    QList<QPair<QString, bool>> kept;
+    {
+        QMutexLocker lock(&State().mutex);
+        State().handler = handler;
+        if (handler)
+            kept.swap(State().kept);
+    }
+    for (const auto& [message, error] : kept)
+        handler(message, error);
+}
+
+QStringList RegistryStore::DeferredWrites(const QString& path)
+{
+    return ValueNames(DeferredFor(path));
+}
+
 bool RegistryStore::Open()
 {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return Fail(QStringLiteral("its folder cannot be created"));
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (!OpenFile(false))
+        return false;
+    if (CheckAndPrepare())
+        return true;
+    const QString reason = m_error;
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    const bool damaged = m_damaged;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    // A file that can be read but not written (a read-only medium, a folder where the write-ahead log
+    // cannot be made) is read as it stands, without the locks other readers would need.
+    if (!damaged && (m_readOnly || code == SQLITE_CANTOPEN || code == SQLITE_READONLY)) {
+        if (OpenFile(true) && CheckAndPrepare())
+            return true;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_error = reason;
+        return false;
+    }
+    if (damaged && m_use == StoreUse::Interactive && SetAside(reason)) {
+        if (OpenFile(false) && CheckAndPrepare())
+            return true;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    return false;
+}
+
+// Opens the file for reading and writing (a file the system lets us only read is opened for reading), or
+// with `immutable` for reading only, as a file nobody changes while it is open.
+bool RegistryStore::OpenFile(bool immutable)
+{
+    int rc;
+    if (immutable) {
+        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toEncoded() + "?immutable=1";
+        rc = sqlite3_open_v2(
+            uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    } else {
+        rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
     if (rc != SQLITE_OK) {
         m_error = QStringLiteral("The settings store %1 cannot be opened: %2.")
                       .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
@@ -204,14 +380,29 @@ bool RegistryStore::Open()
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    // The write-ahead log lets one copy of the program read while another writes, and a process killed
-    // in the middle of a transaction leaves frames that the next opener ignores.
-    bool usable = Exec("PRAGMA journal_mode=WAL");
-    if (usable) {
-        // Damage anywhere in the file is found here, before a write could build on it.
+    m_readOnly = immutable || sqlite3_db_readonly(m_db, "main") == 1;
+    return true;
+}
+
+// Checks the open file and makes its tables when it is new; on failure the reason is in m_error, and
+// m_damaged tells whether the file itself is damaged. The connection stays open for the caller to close.
+bool RegistryStore::CheckAndPrepare()
+{
+    m_damaged = false;
+    m_busy = false;
+    m_error.clear();
+    sqlite3_busy_timeout(m_db, m_waitMs);
+    // Damage anywhere in the file is found here, before a write could build on it; and nothing is changed
+    // in a file before it is known to be ours.
+    bool usable = false;
+    {
         Statement check(m_db, "PRAGMA quick_check");
-        usable = check.Step() == Statement::Row && check.Text(0) == QLatin1String("ok");
+        const Statement::Result row = check.Step();
+        usable = row == Statement::Row && check.Text(0) == QLatin1String("ok");
+        if (row == Statement::Row && !usable) {
+            m_damaged = true;
+            m_error = QStringLiteral("The settings store %1 is damaged: %2.").arg(m_path, check.Text(0));
+        }
     }
     qint64 version = -1;
     if (usable) {
@@ -219,21 +410,45 @@ bool RegistryStore::Open()
         usable = query.Step() == Statement::Row;
         version = query.Integer(0);
     }
-    if (usable && version == 0)
+    // The write-ahead log lets one copy of the program read while another writes, and a process killed
+    // in the middle of a transaction leaves frames that the next opener ignores.
+    if (usable && (version == 0 || version == kSchemaVersion) && !m_readOnly)
+        usable = Exec("PRAGMA journal_mode=WAL");
+    if (usable && version == 0 && !m_readOnly)
         usable = Transaction(true, [this] { return Exec(kSchema); });
     else if (usable && version != kSchemaVersion) {
         m_error = QStringLiteral("The settings store %1 was made by another version of the program.").arg(m_path);
         usable = false;
     }
-    if (!usable) {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("The settings store %1 is damaged: %2.")
-                          .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)));
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    if (!usable && m_error.isEmpty()) {
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        m_damaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+        m_busy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        m_error = QStringLiteral("The settings store %1 %2: %3.")
+                      .arg(m_path, m_damaged ? QStringLiteral("is damaged") : QStringLiteral("cannot be read"),
+                          QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    return usable;
+}
+
+// Moves a damaged file out of the way under a name of its own, with its write-ahead log, so that whoever
+// wants to repair it finds it as it was; the next open starts a new store.
+bool RegistryStore::SetAside(const QString& reason)
+{
+    const QString aside = m_path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = aside;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = aside + u'-' + QString::number(n);
+    if (!QFile::rename(m_path, target)) {
+        Report(reason + QStringLiteral(" It could not be set aside; the settings are not saved."), true);
         return false;
     }
-    m_error.clear();
+    if (QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        QFile::rename(m_path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
+    QFile::remove(m_path + QStringLiteral("-shm"));
+    Report(reason + QStringLiteral(" It was kept as %1, and the settings start again from their defaults.").arg(target),
+        true);
     return true;
 }
 
@@ -259,11 +474,19 @@ bool RegistryStore::Transaction(bool write, Work work)
         return false;
     }
     m_error.clear();
-    if (!Exec(write ? "BEGIN IMMEDIATE" : "BEGIN"))
+    m_busy = false;
+    const auto locked = [this] {
+        const int code = sqlite3_errcode(m_db) & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    };
+    if (!Exec(write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+        m_busy = locked();
         return Fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
     if (work() && Exec("COMMIT"))
         return true;
     const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+    m_busy = locked();
     Exec("ROLLBACK");
     if (m_error.isEmpty())
         Fail(reason);
@@ -337,6 +560,12 @@ bool RegistryStore::ListUnderKey(const QString& key, const char* sql, Take take)
 
 bool RegistryStore::KeyExists(const QString& key)
 {
+    const QString folded = FoldedKey(key);
+    for (const DeferredWrite& write : DeferredFor(m_path)) {
+        const QString written = FoldedKey(write.key);
+        if (written == folded || folded.isEmpty() || written.startsWith(folded + u'\\'))
+            return true;
+    }
     bool exists = false;
     Transaction(false, [&] {
         const std::optional<qint64> id = FindKey(KeyNames(key));
@@ -348,7 +577,10 @@ bool RegistryStore::KeyExists(const QString& key)
 
 bool RegistryStore::CreateKey(const QString& key)
 {
-    return Transaction(true, [&] { return MakeKey(KeyNames(key)).has_value(); });
+    // A key that exists costs no write, so a locked store does not hold the caller.
+    if (KeyExists(key))
+        return true;
+    return WriteValues(key, {});
 }
 
 bool RegistryStore::DeleteKey(const QString& key)
@@ -356,6 +588,9 @@ bool RegistryStore::DeleteKey(const QString& key)
     const QStringList names = KeyNames(key);
     if (names.isEmpty())
         return Fail(QStringLiteral("the root key cannot be deleted"));
+    // What was written before goes first, or the deletion would be undone by it later.
+    if (!FlushDeferred(m_waitMs))
+        return Fail(QStringLiteral("the settings written before could not be saved"));
     return Transaction(true, [&] {
         const std::optional<qint64> id = FindKey(names);
         if (!id)
@@ -378,6 +613,8 @@ bool RegistryStore::DeleteKeyIfEmpty(const QString& key)
     const QStringList names = KeyNames(key);
     if (names.isEmpty())
         return Fail(QStringLiteral("the root key cannot be deleted"));
+    if (!FlushDeferred(m_waitMs))
+        return Fail(QStringLiteral("the settings written before could not be saved"));
     bool deleted = false;
     const bool ok = Transaction(true, [&] {
         const std::optional<qint64> id = FindKey(names);
@@ -407,14 +644,44 @@ std::optional<QStringList> RegistryStore::SubKeyNames(const QString& key)
 std::optional<QList<RegistryValue>> RegistryStore::Values(const QString& key)
 {
     QList<RegistryValue> values;
-    if (!ListUnderKey(key, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id",
-            [&](Statement& row) { values += ValueFromRow(row); }))
+    const bool listed = ListUnderKey(key, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id",
+        [&](Statement& row) { values += ValueFromRow(row); });
+    const QString folded = FoldedKey(key);
+    bool deferred = false;
+    for (const DeferredWrite& write : DeferredFor(m_path)) {
+        if (FoldedKey(write.key) != folded)
+            continue;
+        deferred = true;
+        for (const RegistryValue& value : write.values) {
+            const auto same = std::find_if(values.begin(), values.end(),
+                [&](const RegistryValue& held) { return held.name.toCaseFolded() == value.name.toCaseFolded(); });
+            if (same == values.end()) {
+                values += value;
+            } else {
+                const QString spelling = same->name;
+                *same = value;
+                same->name = spelling;
+            }
+        }
+    }
+    if (!listed && !deferred)
         return std::nullopt;
     return values;
 }
 
 std::optional<RegistryValue> RegistryStore::Value(const QString& key, const QString& name)
 {
+    // The newest deferred write of the value is what the store will hold.
+    const QList<DeferredWrite> deferred = DeferredFor(m_path);
+    const QString folded = FoldedKey(key);
+    for (auto write = deferred.crbegin(); write != deferred.crend(); ++write) {
+        if (FoldedKey(write->key) != folded)
+            continue;
+        for (auto value = write->values.crbegin(); value != write->values.crend(); ++value) {
+            if (value->name.toCaseFolded() == name.toCaseFolded())
+                return *value;
+        }
+    }
     std::optional<RegistryValue> value;
     Transaction(false, [&] {
         const std::optional<qint64> id = FindKey(KeyNames(key));
@@ -427,6 +694,29 @@ std::optional<RegistryValue> RegistryStore::Value(const QString& key, const QStr
         return row != Statement::Error;
     });
     return value;
+}
+
+std::optional<QDateTime> RegistryStore::LastWriteTime(const QString& key)
+{
+    std::optional<qint64> time;
+    Transaction(false, [&] {
+        const std::optional<qint64> id = FindKey(KeyNames(key));
+        if (!id || *id == 0)
+            return id.has_value();
+        // A store made before the time was kept has no such column: its keys have no known time.
+        Statement find(m_db, "SELECT written FROM keys WHERE id = ?1");
+        if (find.Ok() && find.Bind(1, *id).Step() == Statement::Row && find.Type(0) == SQLITE_INTEGER)
+            time = find.Integer(0);
+        return true;
+    });
+    const QString folded = FoldedKey(key);
+    for (const DeferredWrite& write : DeferredFor(m_path)) {
+        if (FoldedKey(write.key) == folded && !write.values.isEmpty())
+            time = std::max(time.value_or(0), write.time);
+    }
+    if (!time)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*time);
 }
 
 std::optional<QString> RegistryStore::ReadString(const QString& key, const QString& name)
@@ -461,6 +751,37 @@ bool RegistryStore::InsertValue(qint64 key, const RegistryValue& value)
 
 bool RegistryStore::WriteValues(const QString& key, const QList<RegistryValue>& values)
 {
+    if (m_use == StoreUse::Patient)
+        return WriteNow(key, values);
+    // Writes reach the file in the order they were made: while earlier ones still wait, a write that
+    // cannot take the store at once waits behind them rather than holding the caller again.
+    const bool waiting = !DeferredFor(m_path).isEmpty();
+    if ((!waiting || FlushDeferred(0)) && WriteNow(key, values))
+        return true;
+    if (!m_busy && !waiting) {
+        if (!values.isEmpty())
+            Report(QStringLiteral("The settings store %1 cannot be written (%2): %3 is not saved.")
+                       .arg(m_path, m_error, ValueNames({ DeferredWrite { key, values, 0 } }).join(u", ")),
+                true);
+        return false;
+    }
+    {
+        QMutexLocker lock(&State().mutex);
+        State().deferred[m_path].append({ key, values, QDateTime::currentMSecsSinceEpoch() });
+    }
+    if (!waiting)
+        Report(QStringLiteral("The settings store %1 is locked by another program: the settings are kept and "
+                              "saved when it is free.")
+                   .arg(m_path),
+            false);
+    ScheduleRetry(m_path);
+    m_error.clear();
+    return true;
+}
+
+// Writes the values now, and the time of the write into the key.
+bool RegistryStore::WriteNow(const QString& key, const QList<RegistryValue>& values)
+{
     return Transaction(true, [&] {
         const std::optional<qint64> id = MakeKey(KeyNames(key));
         if (!id)
@@ -469,8 +790,80 @@ bool RegistryStore::WriteValues(const QString& key, const QList<RegistryValue>& 
             if (!InsertValue(*id, value))
                 return false;
         }
+        return values.isEmpty() || StampKey(*id, QDateTime::currentMSecsSinceEpoch());
+    });
+}
+
+// Records when the key's values were last written. Stores made before the time was kept get the column
+// with their first such write; programs that do not know it leave it alone.
+bool RegistryStore::StampKey(qint64 key, qint64 time)
+{
+    const char* sql = "UPDATE keys SET written = ?1 WHERE id = ?2";
+    {
+        Statement stamp(m_db, sql);
+        if (stamp.Ok())
+            return stamp.Bind(1, time).Bind(2, key).Run();
+    }
+    if (!Exec("ALTER TABLE keys ADD COLUMN written INTEGER"))
+        return false;
+    Statement stamp(m_db, sql);
+    return stamp.Bind(1, time).Bind(2, key).Run();
+}
+
+// Writes every deferred write of this store in one transaction, waiting up to `waitMs` for the store.
+// True when none is left. Writes the store refuses for another reason than a lock are reported as lost.
+bool RegistryStore::FlushDeferred(int waitMs)
+{
+    const QList<DeferredWrite> deferred = DeferredFor(m_path);
+    if (deferred.isEmpty())
+        return true;
+    if (!m_db)
+        return false;
+    sqlite3_busy_timeout(m_db, waitMs);
+    const bool written = Transaction(true, [&] {
+        for (const DeferredWrite& write : deferred) {
+            const std::optional<qint64> id = MakeKey(KeyNames(write.key));
+            if (!id)
+                return false;
+            for (const RegistryValue& value : write.values) {
+                if (!InsertValue(*id, value))
+                    return false;
+            }
+            if (!write.values.isEmpty() && !StampKey(*id, write.time))
+                return false;
+        }
         return true;
     });
+    sqlite3_busy_timeout(m_db, m_waitMs);
+    if (!written && m_busy)
+        return false;
+    {
+        // Writes deferred meanwhile by another thread stay for the next time.
+        QMutexLocker lock(&State().mutex);
+        QList<DeferredWrite>& list = State().deferred[m_path];
+        list.remove(0, std::min(list.size(), deferred.size()));
+        if (list.isEmpty())
+            State().deferred.remove(m_path);
+    }
+    if (!written)
+        Report(QStringLiteral("The settings store %1 cannot be written (%2): %3 is not saved.")
+                   .arg(m_path, m_error, ValueNames(deferred).join(u", ")),
+            true);
+    return true;
+}
+
+bool RegistryStore::FlushDeferredWrites(const QString& path, int waitMs, bool reportLeft)
+{
+    if (DeferredFor(path).isEmpty())
+        return true;
+    RegistryStore store(path, StoreUse::Interactive, waitMs);
+    if (store.FlushDeferred(waitMs))
+        return true;
+    if (reportLeft)
+        Report(QStringLiteral("The settings store %1 stays locked by another program: %2 could not be saved.")
+                   .arg(path, DeferredWrites(path).join(u", ")),
+            true);
+    return false;
 }
 
 bool RegistryStore::WriteString(const QString& key, const QString& name, const QString& text)
@@ -490,6 +883,8 @@ bool RegistryStore::WriteBinary(const QString& key, const QString& name, const Q
 
 bool RegistryStore::DeleteValue(const QString& key, const QString& name)
 {
+    if (!FlushDeferred(m_waitMs))
+        return Fail(QStringLiteral("the settings written before could not be saved"));
     return Transaction(true, [&] {
         const std::optional<qint64> id = FindKey(KeyNames(key));
         if (!id)

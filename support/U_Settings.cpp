@@ -16,6 +16,7 @@
 using platform::RegistryStore;
 using platform::RegistryType;
 using platform::RegistryValue;
+using platform::StoreUse;
 
 namespace {
 
@@ -27,6 +28,11 @@ QString ProductKey()
     return ProductKeyPath(QStringLiteral("Brevlin"));
 }
 
+// The user's store as the window uses it: never waiting more than a moment for another copy of the program.
+RegistryStore UserStore()
+{
+    return RegistryStore(RegistryStore::DefaultPath(), StoreUse::Interactive);
+}
 
 }  // namespace
 
@@ -42,7 +48,7 @@ QString ProductKeyPath(const QString& productName)
 
 QString ReadProductSetting(const QString& name)
 {
-    RegistryStore store;
+    RegistryStore store = UserStore();
     if (!store.CreateKey(ProductKey()))
         return {};
     // A value of another type (an integer imported from "Settings_DWORD") reads as empty, as a missing one.
@@ -51,7 +57,7 @@ QString ReadProductSetting(const QString& name)
 
 bool WriteProductSetting(const QString& name, const QString& text)
 {
-    return RegistryStore().WriteString(ProductKey(), name, text);
+    return UserStore().WriteString(ProductKey(), name, text);
 }
 
 bool WriteProductSettingInt(const QString& name, int value)
@@ -61,12 +67,12 @@ bool WriteProductSettingInt(const QString& name, int value)
 
 void WriteMakerValue(const QString& name, const QString& text)
 {
-    RegistryStore().WriteString(MakerKeyPath(), name, text);
+    UserStore().WriteString(MakerKeyPath(), name, text);
 }
 
 void DeleteMakerValue(const QString& name)
 {
-    RegistryStore store;
+    RegistryStore store = UserStore();
     if (store.CreateKey(MakerKeyPath()))
         store.DeleteValue(MakerKeyPath(), name);
 }
@@ -74,12 +80,12 @@ void DeleteMakerValue(const QString& name)
 void DeleteProductKey(const QString& productName)
 {
     if (!productName.isEmpty())
-        RegistryStore().DeleteKey(ProductKeyPath(productName));
+        UserStore().DeleteKey(ProductKeyPath(productName));
 }
 
 void DeleteMakerKeyIfEmpty()
 {
-    RegistryStore().DeleteKeyIfEmpty(MakerKeyPath());
+    UserStore().DeleteKeyIfEmpty(MakerKeyPath());
 }
 
 void RemoveSettingsStoreIfEmpty()
@@ -111,9 +117,16 @@ bool IsProductInstalled(const QString& prefix)
 
 void ImportSettingsFromIni(const QString& productName, const QString& iniPath)
 {
-    RegistryStore store;
+    RegistryStore store = UserStore();
     const QString key = ProductKeyPath(productName);
     if (!store.CreateKey(key))
+        return;
+    // After a copy was stopped without its exit (killed, a power cut), the file holds the settings of the
+    // run before, and the store the newer ones; and while another copy runs, the store is what it uses. The
+    // file counts only when it was changed after the store's settings were last written.
+    const QFileInfo file(iniPath);
+    const std::optional<QDateTime> written = store.LastWriteTime(key);
+    if (written && file.exists() && file.lastModified() < *written)
         return;
     TIniFile ini(iniPath);
     if (!ini.Load())
@@ -129,7 +142,7 @@ void ImportSettingsFromIni(const QString& productName, const QString& iniPath)
 
 bool ExportSettingsToIni(const QString& productName, const QString& iniPath)
 {
-    RegistryStore store;
+    RegistryStore store = UserStore();
     const QString key = ProductKeyPath(productName);
     if (!store.CreateKey(key))
         return false;
@@ -148,6 +161,11 @@ bool ExportSettingsToIni(const QString& productName, const QString& iniPath)
             break;
     }
     return ini.Save() && written;
+}
+
+bool SaveDeferredSettings(int waitMs)
+{
+    return RegistryStore::FlushDeferredWrites(RegistryStore::DefaultPath(), waitMs);
 }
 
 QString CleanVirtualStore(const QString& programFolder, const QString& localDataFolder)

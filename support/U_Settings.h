@@ -9,8 +9,11 @@ QString MakerKeyPath();
 QString ProductKeyPath(const QString& productName);
 
 // All of these open the user's store (platform::RegistryStore::DefaultPath()) for the one call and close
-// it again; a store that cannot be opened or is damaged reads as empty and makes writes give false. They
-// never show anything. User-interface thread, though any thread would do.
+// it again, as platform::StoreUse::Interactive: they never wait more than a moment for another copy of the
+// program, a write that finds the store locked is kept and saved as soon as it is free (reads see it at
+// once), a read-only store is read, and a damaged one is set aside and started afresh (the store reports
+// it). A store that cannot be opened reads as empty and makes writes give false. They never show anything.
+// User-interface thread, though any thread would do.
 
 // The text of the product setting `name`, creating the product key when missing; empty when the value is
 // missing, is not a string, or the store fails.
@@ -47,7 +50,9 @@ bool IsProductInstalled(const QString& prefix);
 
 // Copies the "Settings" entries of the INI file at `iniPath` into string values and the "Settings_DWORD"
 // entries into 32-bit integer values (0 for text that is not a number) of the product key, creating it,
-// all in one transaction. Values the file does not name stay; a missing or unreadable file imports nothing.
+// all in one transaction. Values the file does not name stay; a missing or unreadable file imports nothing,
+// and so does a file last changed before the product key's values were last written (a copy that ended
+// without its exit left newer settings in the store, or another copy is running on them).
 void ImportSettingsFromIni(const QString& productName, const QString& iniPath);
 // Copies the product key's string values into section "Settings" and its 32-bit integer values into
 // "Settings_DWORD" of the INI file at `iniPath`, in the key's order, skipping values of other types. The
@@ -55,6 +60,10 @@ void ImportSettingsFromIni(const QString& productName, const QString& iniPath);
 // saved; false when the store fails, the file cannot be read whole or is read-only, its folder is
 // read-only, or a value cannot be written as an INI entry (the entries before it are saved).
 bool ExportSettingsToIni(const QString& productName, const QString& iniPath);
+
+// Saves the settings kept while the store was locked, waiting up to `waitMs` for it; true when none is
+// left. What is left is reported by the store as an error and is lost when the program ends.
+bool SaveDeferredSettings(int waitMs);
 
 // Deletes the language files (".SPK", any case) that were left in the VirtualStore copy of
 // `programFolder` under `localDataFolder` ("VirtualStore/" plus the program folder's absolute path

@@ -398,6 +398,89 @@ private slots:
         QCOMPARE(ReadAll(m_path), before);
     }
 
+    void damagedFileSetAsideForTheWindow_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("not a database") << "junk" << true;
+        QTest::newRow("page overwritten") << "page" << true;
+        // Not damage: a store of a later version is left for that version, whole.
+        QTest::newRow("made by a later version") << "version" << false;
+    }
+
+    void damagedFileSetAsideForTheWindow()
+    {
+        // The window's store renames a damaged file aside, byte for byte, and starts a new one; anything else
+        // it cannot use stays where it is.
+        QFETCH(QString, damage);
+        QFETCH(bool, setAside);
+        QVERIFY(QDir().mkpath(QFileInfo(m_path).path()));
+        if (damage == QLatin1String("junk")) {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 5000; ++i)
+                file.putChar(char((i * 7919) % 251));
+        } else {
+            FillStore(m_path);
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(m_path).constData(), &db);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            if (damage == QLatin1String("version"))
+                QCOMPARE(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            if (damage == QLatin1String("page")) {
+                QFile file(m_path);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                file.seek(4096 * 3 + 8);
+                file.write(QByteArray(200, '\xff'));
+            }
+        }
+        const QByteArray before = ReadAll(m_path);
+        QStringList reports;
+        RegistryStore::SetReportHandler([&](const QString& message, bool error) {
+            QVERIFY(error);
+            reports += message;
+        });
+        RegistryStore store(m_path, platform::StoreUse::Interactive);
+        RegistryStore::SetReportHandler({});
+        const QStringList aside
+            = QDir(QFileInfo(m_path).path()).entryList({ QStringLiteral("registry.db.damaged-*") }, QDir::Files);
+        if (!setAside) {
+            QVERIFY(!store.IsOpen());
+            QCOMPARE(aside, QStringList());
+            QCOMPARE(reports, QStringList());
+            QCOMPARE(ReadAll(m_path), before);
+            return;
+        }
+        QVERIFY2(store.IsOpen(), qPrintable(store.ErrorText()));
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(ReadAll(QFileInfo(m_path).path() + u'/' + aside[0]), before);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains(aside[0]), qPrintable(reports[0]));
+        QCOMPARE(store.Values(kProduct), std::nullopt);
+        QVERIFY(store.WriteString(kProduct, QStringLiteral("PicFormatIdx"), QStringLiteral("3")));
+        QCOMPARE(IntegrityCheck(m_path), QStringLiteral("ok"));
+    }
+
+    void lastWriteTime()
+    {
+        // A store of the version before keeps no time: its keys have none until a value is written again.
+        QVERIFY(RegistryStore(m_path).WriteString(kProduct, QStringLiteral("PicFormatIdx"), QStringLiteral("3")));
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(m_path).constData(), &db);
+        QCOMPARE(sqlite3_exec(db, "ALTER TABLE keys DROP COLUMN written", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        RegistryStore store(m_path);
+        QCOMPARE(store.LastWriteTime(kProduct), std::nullopt);
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+        QVERIFY(store.WriteInteger(kProduct, QStringLiteral("langue"), 3));
+        const std::optional<QDateTime> written = store.LastWriteTime(kProduct);
+        QVERIFY(written.has_value());
+        QVERIFY(*written >= before && *written <= QDateTime::currentDateTime());
+        QCOMPARE(store.LastWriteTime(QStringLiteral("SOFTWARE\\Quillmoor")), std::nullopt);
+        QCOMPARE(store.ReadString(kProduct, QStringLiteral("PicFormatIdx")), QStringLiteral("3"));
+    }
+
     void twoWritersLoseNothing()
     {
         // Two processes write into the same key at the same time; each waits for the other's transactions.

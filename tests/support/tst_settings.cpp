@@ -5,19 +5,111 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using platform::RegistryStore;
 using platform::RegistryType;
 using platform::RegistryValue;
 
 namespace {
+
+// Another program holding the store's write lock, as a copy of the program in the middle of a long
+// write would: a connection of its own with a write transaction open until Release().
+class StoreLock {
+public:
+    explicit StoreLock(const QString& path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreLock()
+    {
+        Release();
+        sqlite3_close(m_db);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    bool Held() const { return m_held; }
+    void Release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+// A string value as it is in the file, read past this process's deferred writes; empty when missing.
+QString InFile(const QString& path, const QString& name)
+{
+    sqlite3* db = nullptr;
+    QString text;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE fold = ?1", -1, &stmt, nullptr);
+        const QByteArray folded = name.toCaseFolded().toUtf8();
+        sqlite3_bind_text(stmt, 1, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+// Makes a folder read-only while it lives: a read-only bind mount of it where the system allows one,
+// else mode 0555 with the capabilities that let root ignore it dropped on this thread.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path)
+        : m_path(path)
+    {
+        m_mounted = QProcess::execute("mount", { "--bind", path, path }) == 0;
+        if (m_mounted && QProcess::execute("mount", { "-o", "remount,ro,bind", path }) == 0)
+            return;
+        if (m_mounted)
+            QProcess::execute("umount", { path });
+        m_mounted = false;
+        ::chmod(QFile::encodeName(path).constData(), 0555);
+        if (::geteuid() == 0 && ::syscall(SYS_capget, &m_header, m_saved) == 0) {
+            __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+            reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+            m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", { m_path });
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+        ::chmod(QFile::encodeName(m_path).constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_dropped = false;
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+};
 
 const QString kMaker = QStringLiteral("SOFTWARE\\Quillmoor");
 const QString kProduct = QStringLiteral("SOFTWARE\\Quillmoor\\Brevlin");
@@ -111,6 +203,9 @@ private slots:
         SetEnv("XDG_STATE_HOME", Home(QStringLiteral("state")));
         m_ini = Home(QStringLiteral("program/settings.ini"));
         QVERIFY(QDir().mkpath(Home(QStringLiteral("program"))));
+        // Reports of the tests before go nowhere.
+        RegistryStore::SetReportHandler([](const QString&, bool) {});
+        RegistryStore::SetReportHandler({});
     }
 
     void cleanup()
@@ -336,25 +431,131 @@ private slots:
         QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QString());
     }
 
-    void damagedStore()
+    void damagedStoreIsSetAsideAndReported()
     {
+        // The damaged file is kept under another name, untouched, the log hears of it as an error, and the
+        // program goes on with its defaults in a new store that keeps what is written from then on.
+        QList<QPair<QString, bool>> reports;
+        RegistryStore::SetReportHandler([&](const QString& message, bool error) {
+            reports.append({ message, error });
+        });
         const QString db = Home(QStringLiteral("config/Quillmoor/registry.db"));
         QByteArray junk;
         for (int i = 0; i < 8192; ++i)
             junk += char((i * 7919) % 253);
         QVERIFY(WriteAll(db, junk));
-        QVERIFY(WriteAll(m_ini, "[Settings]\nPicFormatIdx=19\n"));
         QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QString());
-        QVERIFY(!WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("3")));
-        QVERIFY(!WriteProductSettingInt(QStringLiteral("PicFormatIdx"), 3));
+        RegistryStore::SetReportHandler({});
+        const QStringList aside = QDir(Home(QStringLiteral("config/Quillmoor")))
+                                      .entryList({ QStringLiteral("registry.db.damaged-*") }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(ReadAll(Home(QStringLiteral("config/Quillmoor/")) + aside[0]), junk);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(reports[0].second);
+        QVERIFY2(reports[0].first.contains(db + QStringLiteral(" is damaged")) && reports[0].first.contains(aside[0]),
+            qPrintable(reports[0].first));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("3")));
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("3"));
+        QCOMPARE(InFile(db, QStringLiteral("PicFormatIdx")), QStringLiteral("3"));
+    }
+
+    void lockedStoreNeverHoldsTheWindow()
+    {
+        // While another program holds the store's write lock, reads answer at once and writes are kept:
+        // the program reads back what it wrote, and the file gets it, in order, once the lock is gone.
+        const QString db = Home(QStringLiteral("config/Quillmoor/registry.db"));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("19")));
+        StoreLock lock(db);
+        QVERIFY(lock.Held());
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("19"));
+        WriteMakerValue(QStringLiteral("Brevlin"), QStringLiteral("/opt/brevlin/brevlin"));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("4")));
+        QVERIFY(WriteProductSettingInt(QStringLiteral("PicFormatIdx"), 5));
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("5"));
+        QCOMPARE(InFile(db, QStringLiteral("PicFormatIdx")), QStringLiteral("19"));
+        QCOMPARE(RegistryStore::DeferredWrites(),
+            (QStringList { "SOFTWARE\\Quillmoor\\Brevlin", "SOFTWARE\\Quillmoor\\Brevlin\\PicFormatIdx",
+                "SOFTWARE\\Quillmoor\\Brevlin\\PicFormatIdx" }));
+        // A portable exit meanwhile carries the kept values into settings.ini.
+        QVERIFY(ExportSettingsToIni(QStringLiteral("Brevlin"), m_ini));
+        QCOMPARE(ReadAll(m_ini), QByteArray("[Settings]\nPicFormatIdx=5\n"));
+        lock.Release();
+        // The retry on the event loop finds the store free.
+        QTRY_COMPARE(InFile(db, QStringLiteral("PicFormatIdx")), QStringLiteral("5"));
+        QCOMPARE(InFile(db, QStringLiteral("Brevlin")), QStringLiteral("/opt/brevlin/brevlin"));
+        QCOMPARE(RegistryStore::DeferredWrites(), QStringList());
+        QVERIFY(SaveDeferredSettings(0));
+    }
+
+    void writesLeftAtTheEndAreReported()
+    {
+        // A store that stays locked to the end: the values that could not be saved are named as an error.
+        QList<QPair<QString, bool>> reports;
+        RegistryStore::SetReportHandler([&](const QString& message, bool error) {
+            reports.append({ message, error });
+        });
+        const QString db = Home(QStringLiteral("config/Quillmoor/registry.db"));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("19")));
+        {
+            StoreLock lock(db);
+            QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("8")));
+            QVERIFY(!SaveDeferredSettings(50));
+        }
+        RegistryStore::SetReportHandler({});
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(!reports[0].second);
+        QVERIFY2(
+            reports[0].first.contains(QStringLiteral("is locked by another program")), qPrintable(reports[0].first));
+        QVERIFY(reports[1].second);
+        QVERIFY2(
+            reports[1].first.contains(QStringLiteral("SOFTWARE\\Quillmoor\\Brevlin\\PicFormatIdx could not be saved")),
+            qPrintable(reports[1].first));
+        QVERIFY(SaveDeferredSettings(1000));
+        QCOMPARE(InFile(db, QStringLiteral("PicFormatIdx")), QStringLiteral("8"));
+    }
+
+    void readOnlyStoreIsStillRead()
+    {
+        // The store on a read-only medium: the stored format comes back; a write says it failed.
+        const QString folder = Home(QStringLiteral("config/Quillmoor"));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("7")));
+        QVERIFY(RegistryStore().WriteInteger(kProduct, QStringLiteral("langue"), 0x40C));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/registry.db")));
+        ReadOnlyFolder readOnly(folder);
+        QVERIFY2(!QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly), "the folder is still writable");
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("7"));
+        QCOMPARE(RegistryStore().ReadInteger(kProduct, QStringLiteral("langue")), 0x40C);
+        QVERIFY(!WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("8")));
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("7"));
+    }
+
+    void settingsFileImportedOnlyWhenNewer_data()
+    {
+        QTest::addColumn<int>("fileAgeSeconds");
+        QTest::addColumn<QString>("expected");
+        // A copy killed after it changed the format: the file holds the run before, the store the newer value.
+        QTest::newRow("file older than the store") << 3600 << "4";
+        // The file changed by hand after the store was last written: the file counts.
+        QTest::newRow("file newer than the store") << -3600 << "19";
+    }
+
+    void settingsFileImportedOnlyWhenNewer()
+    {
+        QFETCH(int, fileAgeSeconds);
+        QFETCH(QString, expected);
+        QVERIFY(WriteAll(m_ini, "[Settings]\nPicFormatIdx=19\n[Settings_DWORD]\nlangue=1036\n"));
+        QVERIFY(WriteProductSetting(QStringLiteral("PicFormatIdx"), QStringLiteral("4")));
+        QFile file(m_ini);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-fileAgeSeconds), QFileDevice::FileModificationTime));
+        file.close();
         ImportSettingsFromIni(QStringLiteral("Brevlin"), m_ini);
-        QVERIFY(!ExportSettingsToIni(QStringLiteral("Brevlin"), m_ini));
-        WriteMakerValue(QStringLiteral("Brevlin"), QStringLiteral("/x"));
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), expected);
+        // After a clean exit the key is gone, and the file is all there is.
         DeleteProductKey(QStringLiteral("Brevlin"));
-        DeleteMakerValue(QStringLiteral("Brevlin"));
-        DeleteMakerKeyIfEmpty();
-        QCOMPARE(ReadAll(db), junk);
-        QCOMPARE(ReadAll(m_ini), QByteArray("[Settings]\nPicFormatIdx=19\n"));
+        ImportSettingsFromIni(QStringLiteral("Brevlin"), m_ini);
+        QCOMPARE(ReadProductSetting(QStringLiteral("PicFormatIdx")), QStringLiteral("19"));
     }
 
     void uninstallEntries()
