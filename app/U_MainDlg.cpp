@@ -318,6 +318,8 @@ void TMainDlg::AppEvtActivate()
     // portable copy keeps them in its data folder, which goes when it ends.
     if (PortableMode())
         KeepToolkitSettingsIn(m_dataFolder);
+    if (!m_dataFolderIsProgramFolder)
+        m_dataClaim.Take(m_dataFolder, AppTitle());
     m_log = std::make_unique<TLogFile>(m_dataFolder + AppTitle() + QStringLiteral(".log"), false, 10000, false);
     // The print system is asked once; the header, the list and the selection all use this answer.
     const QStringList printers = m_environment.printers();
@@ -529,24 +531,35 @@ void TMainDlg::FormClose()
     if (!cleaned.isEmpty())
         AddLogLine(m_log.get(), QStringLiteral("Cleaning VirtualStore : ") + cleaned, kLogVerbose);
     if (!m_dataFolder.isEmpty())
-        QFile::remove(m_dataFolder + AppTitle() + QStringLiteral(".jpg"));
+        QFile::remove(m_dataClaim.WorkingCopy(m_dataFolder, AppTitle()));
+    // Another copy still running keeps the folder, its working copy and the settings it works with.
+    const bool alone = m_dataClaim.HoldAlone();
     // Settings kept while another program held the store are saved now, or named in the log as lost; a
     // portable copy carries them into settings.ini either way.
     SaveDeferredSettings(kSettingsExitWaitMs);
-    if (!PortableMode())
+    if (!PortableMode()) {
+        if (alone)
+            m_dataClaim.RemoveLeftWorkingCopies();
+        m_dataClaim.Release();
         return;
+    }
     // The program's own folder (where the data folder falls back to) is never emptied.
     if (ReadProductSetting(QStringLiteral("DebugMode")) != QLatin1String("1") && !m_dataFolder.isEmpty()
-        && !m_dataFolderIsProgramFolder)
-        DeleteFilesByExtension(m_dataFolder, QStringLiteral("*"));
+        && !m_dataFolderIsProgramFolder && alone) {
+        if (m_dataClaim.Held())
+            m_dataClaim.DeleteFolder();
+        else
+            DeleteFilesByExtension(m_dataFolder, QStringLiteral("*"));
+    }
     RemoveEmptyMakerDataFolder();
-    if (ExportSettingsToIni(AppTitle(), SettingsIniPath())) {
+    if (ExportSettingsToIni(AppTitle(), SettingsIniPath()) && alone) {
         DeleteProductKey(AppTitle());
         DeleteMakerValue(AppTitle());
         DeleteMakerKeyIfEmpty();
         // Nothing of the run stays in the user's folders, not even an empty store.
         RemoveSettingsStoreIfEmpty();
     }
+    m_dataClaim.Release();
 }
 
 void TMainDlg::FormDestroy()
@@ -573,7 +586,7 @@ bool TMainDlg::LoadPicture(const QString& path)
 {
     if (m_dataFolder.isEmpty())
         m_dataFolder = LocateDataFolder(m_environment.programFile, AppTitle()).path;
-    const QString workFile = m_dataFolder + AppTitle() + QStringLiteral(".jpg");
+    const QString workFile = m_dataClaim.WorkingCopy(m_dataFolder, AppTitle());
     AddLogLine(m_log.get(), QStringLiteral("Loading : ") + path, kLogInfo);
     if (path == m_workFile && !m_loadedPicture.isNull()) {
         // Going back to the picture as loaded: the working copy is ours and has not changed since it was

@@ -4,6 +4,7 @@
 #include "sheet/IDPrinter.h"
 #include "sheet/PhotoFormats.h"
 #include "sheet/PictureFile.h"
+#include "support/DataFolderClaim.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -182,6 +183,8 @@ private:
     bool m_closeWhenLoaded = false;
     QString m_dataFolder;
     bool m_dataFolderIsProgramFolder = false;
+    // This copy's hold on the data folder, shared with the other running copies.
+    TDataFolderClaim m_dataClaim;
     bool m_activationPending = true;
     bool m_started = false;
     bool m_closed = false;

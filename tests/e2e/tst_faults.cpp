@@ -230,7 +230,9 @@ bool RemoveOwnPrinter()
 // The copy mode of this test program: the program's windows, made as the program's entry makes them, on a
 // virtual printer, taking commands on its standard input, one a line:
 //   "format N"       picks format N as the user does and answers "set N <the stored format>";
-//   "burst A B K"    picks A and B in turn, K times each, and answers "burst done".
+//   "burst A B K"    picks A and B in turn, K times each, and answers "burst done";
+//   "load PATH"      loads the picture at PATH as the user does and answers "loaded <the working copy>".
+// BREVLIN_COPY_PROGRAM, when set, is the program file the copy runs as (its folder holds settings.ini).
 // It says "started" when its start-up is done, "box <text>" for every message box (answered with OK), and
 // ends on SIGTERM through the program's own shutdown.
 int RunCopy(int argc, char** argv)
@@ -247,7 +249,7 @@ int RunCopy(int argc, char** argv)
         return QMessageBox::Ok;
     });
     MainDlgEnvironment environment;
-    environment.programFile = QCoreApplication::applicationFilePath();
+    environment.programFile = qEnvironmentVariable("BREVLIN_COPY_PROGRAM", QCoreApplication::applicationFilePath());
     environment.printers = [] { return QStringList { "Copy" }; };
     environment.currentPrinter = [] { return QString("Copy"); };
     environment.openPrinter = [](const QString& name) -> std::unique_ptr<platform::Printer> {
@@ -281,6 +283,11 @@ int RunCopy(int argc, char** argv)
                 pick(words.value(2).toInt());
             }
             say("burst done");
+        } else if (words.value(0) == "load") {
+            const QStringList chosen { words.value(1) };
+            SetOpenDialogAnswerer([chosen](QFileDialog&) -> std::optional<QStringList> { return chosen; });
+            mainDlg.open_btnClick();
+            say("loaded " + mainDlg.WorkFile());
         } else if (words.value(0).isEmpty()) {
             commands.setEnabled(false); // the test closed its end
         }
@@ -771,6 +778,65 @@ private slots:
         const QList<int> own = firstWroteLast ? QList<int> { 3, 9 } : QList<int> { 4, 10 };
         for (qsizetype i = 1; i + 1 < picks.size(); ++i)
             QCOMPARE(picks[i], picked(own[(i - 1) % 2]));
+    }
+
+    void twoPortableCopiesFromOneFolder()
+    {
+        // Two copies run from one folder without being installed: each has a working copy of its own, the
+        // first to end leaves the other's picture, the data folder and the settings alone, and the last one
+        // takes every trace away and leaves the settings in settings.ini.
+        QTemporaryDir home;
+        for (const char* name : { "config", "data/applications", "state", "system", "program" })
+            QVERIFY(QDir(home.path()).mkpath(name));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_STATE_HOME", home.filePath("state"));
+        environment.insert("XDG_DATA_DIRS", home.filePath("system"));
+        environment.insert("BREVLIN_COPY_PROGRAM", home.filePath("program/brevlin"));
+        const QString picture = WritePicture(home.filePath("portrait.jpg"), { 300, 400 });
+        const QString data = home.filePath("data/Quillmoor/Brevlin/");
+
+        Copy first(environment);
+        QCOMPARE(first.Next(), QString("started"));
+        Copy second(environment);
+        QCOMPARE(second.Next(), QString("started"));
+        first.Send("load " + picture.toUtf8());
+        const QString firstCopy = first.Next().section(' ', 1);
+        second.Send("load " + picture.toUtf8());
+        const QString secondCopy = second.Next().section(' ', 1);
+        QCOMPARE(firstCopy, data + "Brevlin.jpg");
+        QVERIFY2(secondCopy.startsWith(data) && secondCopy != firstCopy, qPrintable(secondCopy));
+        QVERIFY(QFile::exists(firstCopy) && QFile::exists(secondCopy));
+        second.Send("format 7");
+        QCOMPARE(second.Next(), QString("set 7 7"));
+
+        first.Terminate();
+        QVERIFY(first.Finished());
+        QCOMPARE(first.Process().exitCode(), 0);
+        QVERIFY(!QFile::exists(firstCopy));
+        QVERIFY(QFile::exists(secondCopy));
+        QVERIFY(QFile::exists(data + "Brevlin.log"));
+        // The second copy still works with its settings and its picture.
+        second.Send("format 9");
+        QCOMPARE(second.Next(), QString("set 9 9"));
+        second.Send("load " + secondCopy.toUtf8());
+        QCOMPARE(second.Next(), "loaded " + secondCopy);
+
+        second.Terminate();
+        QVERIFY(second.Finished());
+        QCOMPARE(second.Process().exitCode(), 0);
+        // Only the proportions of the picture against the formats picked are ever questioned.
+        for (Copy* copy : { &first, &second })
+            QCOMPARE(copy->Boxes().filter("Incorrect aspect ratio"), copy->Boxes());
+        QVERIFY(!QFile::exists(data));
+        QFile ini(home.filePath("program/settings.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("PicFormatIdx=9"));
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        QVERIFY(!platform::RegistryStore().KeyExists(ProductKeyPath("Brevlin")));
     }
 
 private:
