@@ -68,7 +68,10 @@ QList<LanguageBlock> ReadBlocks(TStorefile& store, quint16 revision, int charset
         block.caption = ReadText(store, codePage);
         qint32 hintTag = 0;
         block.hint = ReadText(store, codePage, &hintTag);
-        block.showHint = hintTag > 0 && (hintTag & LanguageTag::ShowHint) != 0;
+        // A record without hint text or mark is the empty placeholder, whatever its tag: written again it is
+        // the placeholder of tag 0, so a flag it carried means nothing.
+        block.showHint = hintTag > 0 && (hintTag & LanguageTag::ShowHint) != 0
+            && (block.hint.translated || !block.hint.text.isEmpty());
         block.items = ReadLines(store, codePage);
         blocks.append(block);
     }
@@ -162,7 +165,9 @@ LanguageFileStatus ReadLanguageFile(const QString& fileName, LanguageFile& file)
         return LanguageFileStatus::Missing;
     TStorefile store(LanguageFileSignature(), fileName, true);
     if (!store.Open())
-        return LanguageFileStatus::NotALanguageFile;
+        return store.TooLarge() ? LanguageFileStatus::TooLarge : LanguageFileStatus::NotALanguageFile;
+    file.damaged = store.Damaged();
+    file.recordCount = store.RecordCount();
     if (store.RecordCount() < 6)
         return LanguageFileStatus::TooFewRecords;
 

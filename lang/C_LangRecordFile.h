@@ -79,6 +79,10 @@ struct LanguageBlock {
 struct LanguageFile {
     LanguageDescription description;
     QList<LanguageBlock> blocks;
+    // The file goes on after its last sound record with bytes that are no record: it was read up to them.
+    bool damaged = false;
+    // The number of sound records read.
+    qint32 recordCount = 0;
 };
 
 enum class LanguageFileStatus {
@@ -87,13 +91,15 @@ enum class LanguageFileStatus {
     NotALanguageFile, // unreadable, or its first bytes are not the signature
     TooFewRecords, // fewer than the 6 records every revision has
     UnsupportedRevision, // a revision above 4: only records 0 to 5 were read
+    TooLarge, // more than kStorefileMaxRecords records or kStorefileMaxBytes bytes: nothing was read
 };
 
 // Reads the language file `fileName` of revision 0 to 4 into `file`, without changing the file. Texts are
 // decoded in the code page of the file's character set (1252 for revision 0, and for records 1 to 4 of a
 // revision this program does not know). A translated text is one whose record's tag is above 0 and has bit 5;
 // revision 0 has no such mark: its non-empty captions and hints and all its item lines count as translated.
-// A damaged file reads as if it ended at the damage.
+// A damaged file reads as if it ended at the damage (and says so in `damaged`). The showing of a hint counts
+// only with a hint: a record that holds no hint text and is not translated shows none, as it is written.
 LanguageFileStatus ReadLanguageFile(const QString& fileName, LanguageFile& file);
 
 // Writes `file` as a language file of revision 4, whatever revision it was read from: its texts in the code

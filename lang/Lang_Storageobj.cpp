@@ -60,10 +60,14 @@ void TStorefile::WalkChain()
     qint64 position = m_dataStart;
     m_lastPos = m_dataStart;
     m_recCount = 0;
-    while (position < m_endPos && m_recCount < kMaxCount) {
+    while (position < m_endPos) {
         const std::optional<qint32> size = SoundRecordSize(position);
         if (!size)
             break;
+        if (m_recCount == kStorefileMaxRecords) {
+            m_tooLarge = true;
+            break;
+        }
         m_lastPos = position;
         position += qint64(*size) + 4;
         ++m_recCount;
@@ -86,6 +90,7 @@ bool TStorefile::Open()
         m_filename = QDir::currentPath() + QLatin1Char('/') + m_filename;
     const QFileInfo info(m_filename);
     m_file.setFileName(m_filename);
+    m_tooLarge = false;
     const qint64 signatureLength = m_signature.size();
     if (info.exists()) {
         if (!info.isFile())
@@ -104,7 +109,14 @@ bool TStorefile::Open()
         }
         m_dataStart = signatureLength + 4;
         m_endPos = m_file.size();
-        WalkChain();
+        m_tooLarge = m_endPos > kStorefileMaxBytes;
+        if (!m_tooLarge)
+            WalkChain();
+        if (m_tooLarge) {
+            m_file.close();
+            Reset();
+            return false;
+        }
     } else {
         m_forcedReadOnly = false;
         QDir().mkpath(info.absolutePath());
@@ -278,7 +290,7 @@ qint32 TStorefile::AppendData(qint32 tag, const void* buffer, qint32 n)
     if (ReadOnly())
         throw StorefileError("Attempt to write a data while in ReadOnly mode");
     if (!m_active || m_position != m_endPos || m_chainEnd != m_endPos || n < 0 || n > kMaxCount - kRecordOverhead
-        || m_recCount == kMaxCount)
+        || m_recCount >= kStorefileMaxRecords || m_endPos + n + kRecordOverhead > kStorefileMaxBytes)
         return 0;
     QByteArray record;
     record.reserve(n + kRecordOverhead);

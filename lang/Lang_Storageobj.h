@@ -19,6 +19,12 @@
 // is walked once, and the first record that does not hold together (size below 8, past the end of the file,
 // back link that does not match) ends it. Such a damaged record reads as the end, the count is the number of
 // sound records before it, and nothing is ever read or allocated beyond the file.
+//
+// A file holds at most kStorefileMaxRecords records and kStorefileMaxBytes bytes: a larger one is refused
+// when it is opened (TooLarge()), and an append that would go beyond is refused. Language files hold a few
+// thousand records and some kilobytes; the bound keeps a forged file from costing minutes and gigabytes.
+inline constexpr qint32 kStorefileMaxRecords = 65536;
+inline constexpr qint64 kStorefileMaxBytes = 16 * 1024 * 1024;
 
 // Raised when a container that reads only is asked to write.
 class StorefileError : public std::runtime_error {
@@ -66,10 +72,15 @@ public:
     qint64 DataStart() const { return m_dataStart; }
 
     // Opens the file, or creates it (with any missing folder) with the signature and a count of 0 when it does
-    // not exist, even when reading only is asked for. A file that cannot be opened or created, or whose first
-    // bytes are not the signature, leaves the container closed. Nothing happens when it is open or has no
-    // file name. Returns Active().
+    // not exist, even when reading only is asked for. A file that cannot be opened or created, whose first
+    // bytes are not the signature, or that is too large leaves the container closed. Nothing happens when it
+    // is open or has no file name. Returns Active().
     bool Open();
+    // True when the last Open() refused the file for holding more than kStorefileMaxRecords records or
+    // kStorefileMaxBytes bytes.
+    bool TooLarge() const { return m_tooLarge; }
+    // True when the open file goes on after its last sound record with bytes that are no record.
+    bool Damaged() const { return m_active && m_chainEnd != m_endPos; }
     // Writes the record count into the header and closes; false when the count could not be written to a file
     // open for writing.
     bool Close();
@@ -107,8 +118,9 @@ public:
     qint32 ReadInt(qint32& value, bool advance);
 
     // Append one record at the end of the chain. Return the new record count, or 0 when nothing was written:
-    // nothing open, the current record not at the end of the file, or the file refused the bytes (then it is
-    // left as it was). Throw StorefileError when ReadOnly().
+    // nothing open, the current record not at the end of the file, the file full (kStorefileMaxRecords,
+    // kStorefileMaxBytes), or the file refused the bytes (then it is left as it was). Throw StorefileError when
+    // ReadOnly().
     qint32 AppendData(qint32 tag, const void* buffer, qint32 n);
     qint32 AppendText(qint32 tag, const QByteArray& text);
     qint32 AppendInt(qint32 tag, qint32 value);
@@ -125,6 +137,7 @@ private:
     bool m_readOnly = false;
     bool m_forcedReadOnly = false;
     bool m_active = false;
+    bool m_tooLarge = false;
     mutable QFile m_file;
     qint64 m_dataStart = 0;
     qint64 m_endPos = 0;

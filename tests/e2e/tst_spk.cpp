@@ -296,15 +296,36 @@ private slots:
         for (const QString& line : expected)
             QVERIFY2(run.out.contains(line), qPrintable(line + "\n---\n" + run.out));
 
-        // A damaged end and a count that disagrees are reported; what can be read is still shown.
+        // A damaged end and a count that disagrees are reported; what can be read is still shown, and the run
+        // fails, so that a script never takes the file for whole. A catalogue is not made of part of a file.
         QByteArray bytes = ReadFile(spk);
         bytes.chop(3);
         const QString damaged = m_dir.filePath("damaged.SPK");
         WriteFile(damaged, bytes);
         const Run damagedRun = Spk({ "dump", damaged });
-        QCOMPARE(damagedRun.status, 0);
+        QCOMPARE(damagedRun.status, 1);
         QVERIFY2(damagedRun.out.contains("the header counts 24 records"), qPrintable(damagedRun.out));
         QVERIFY2(damagedRun.out.contains("damaged: after record 22 the file holds"), qPrintable(damagedRun.out));
+        QVERIFY2(damagedRun.err.contains(damaged + ": damaged: after record 22"), qPrintable(damagedRun.err));
+        const QString catalogue = m_dir.filePath("damaged.po");
+        const Run damagedPo = Spk({ "po", damaged, "-o", catalogue });
+        QCOMPARE(damagedPo.status, 1);
+        QVERIFY2(damagedPo.err.contains(damaged + ": damaged: after record 22"), qPrintable(damagedPo.err));
+        QVERIFY(!QFile::exists(catalogue));
+
+        // Millions of empty records after a sound description: refused at once with a clear sentence.
+        QByteArray huge = ReadFile(spk);
+        huge += QByteArray::fromHex("08000000000000000C000000").repeated(2500000);
+        const QString forged = m_dir.filePath("forged.SPK");
+        WriteFile(forged, huge);
+        for (const char* command : { "dump", "po" }) {
+            const Run refused = Spk({ command, forged });
+            QCOMPARE(refused.status, 1);
+            QVERIFY2(
+                refused.err.contains(forged + ": too large for a language file (at most 65536 records and 16 MiB)"),
+                qPrintable(refused.err));
+            QVERIFY(refused.out.isEmpty());
+        }
 
         const QString foreign = m_dir.filePath("foreign.SPK");
         WriteFile(foreign, "ZAV LANGUAGE FILX\0\0\0\0");

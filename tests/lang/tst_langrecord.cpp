@@ -756,6 +756,71 @@ private slots:
         QCOMPARE(kept.blocks.size(), 3);
     }
 
+    void rewritingKeepsWhatIsRead_data()
+    {
+        // Hint records a foreign writer may leave: the showing of a hint means something only with a hint.
+        QTest::addColumn<qint32>("hintTag");
+        QTest::addColumn<QByteArray>("hint");
+        QTest::addColumn<bool>("showHint");
+        QTest::addColumn<bool>("translated");
+        QTest::newRow("empty, untranslated, only bit 4") << 16 << QByteArray() << false << false;
+        QTest::newRow("empty, untranslated, hint and bit 4") << 18 << QByteArray() << false << false;
+        QTest::newRow("empty, translated, bit 4") << 48 << QByteArray() << true << true;
+        QTest::newRow("text, untranslated, bit 4") << 18 << QByteArray("Prints") << true << false;
+        QTest::newRow("text, translated, no bit 4") << 34 << QByteArray("Prints") << false << true;
+    }
+
+    void rewritingKeepsWhatIsRead()
+    {
+        // A file read, written as the newest revision and read again says the same about each hint.
+        QFETCH(qint32, hintTag);
+        QFETCH(QByteArray, hint);
+        QFETCH(bool, showHint);
+        QFETCH(bool, translated);
+        const QString path = m_dir.filePath("BVN_0000040C.SPK");
+        {
+            FileBuilder file(path);
+            file.Header(4);
+            file.Block("MainDlg.print_btn", 33, "Imprimer", hintTag, hint);
+        }
+        LanguageFile read;
+        QCOMPARE(ReadLanguageFile(path, read), LanguageFileStatus::Read);
+        QCOMPARE(read.blocks.size(), 1);
+        QCOMPARE(read.blocks[0].showHint, showHint);
+        QCOMPARE(read.blocks[0].hint.translated, translated);
+        const QString rewritten = m_dir.filePath("rewritten.SPK");
+        QVERIFY(WriteLanguageFile(rewritten, read));
+        LanguageFile again;
+        QCOMPARE(ReadLanguageFile(rewritten, again), LanguageFileStatus::Read);
+        QCOMPARE(again.blocks.size(), 1);
+        QCOMPARE(again.blocks[0].showHint, read.blocks[0].showHint);
+        QCOMPARE(again.blocks[0].hint.translated, read.blocks[0].hint.translated);
+        QCOMPARE(again.blocks[0].hint.text, read.blocks[0].hint.text);
+    }
+
+    void oversizedFileIsRefused()
+    {
+        // A sound description followed by millions of empty records is refused before anything is read.
+        const QString path = m_dir.filePath("BVN_0000040C.SPK");
+        {
+            FileBuilder file(path);
+            file.Header(4);
+            file.Block("MainDlg.print_btn", 33, "Imprimer");
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        const QByteArray empty = Le32(8) + Le32(0) + Le32(12);
+        QVERIFY(file.write(empty.repeated(kStorefileMaxRecords)) == empty.size() * kStorefileMaxRecords);
+        file.close();
+        LanguageFile read;
+        QCOMPARE(ReadLanguageFile(path, read), LanguageFileStatus::TooLarge);
+        QCOMPARE(read.blocks.size(), 0);
+        SmallForms forms;
+        TLanguageRecord record(4, forms.main.get());
+        QVERIFY(!record.ApplyFile(path));
+        QCOMPARE(forms.print->text(), QString("Print Now"));
+    }
+
     void splitLines_data()
     {
         QTest::addColumn<QString>("text");

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -438,6 +439,67 @@ private slots:
         QVERIFY(!closed.Active());
     }
 
+    void sizeLimits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        const QByteArray empty = Record(0, {});
+        QTest::newRow("as many records as a file may hold")
+            << FileOf({ empty.repeated(kStorefileMaxRecords) }, kStorefileMaxRecords) << true;
+        QTest::newRow("one record more") << FileOf({ empty.repeated(kStorefileMaxRecords + 1) }) << false;
+        // Too many records are found whatever the header counts.
+        QTest::newRow("one record more, counted as one")
+            << FileOf({ empty.repeated(kStorefileMaxRecords + 1) }, 1) << false;
+        const qint32 filling = qint32(kStorefileMaxBytes - kSignature.size() - 4 - 12);
+        QTest::newRow("as many bytes as a file may hold") << FileOf({ Record(1, QByteArray(filling, 'x')) }) << true;
+        QTest::newRow("one byte more") << FileOf({ Record(1, QByteArray(filling + 1, 'x')) }) << false;
+    }
+
+    void sizeLimits()
+    {
+        // A forged file of millions of records must not cost minutes and gigabytes: it is refused when opened,
+        // and left as it was.
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        const QString path = m_dir.filePath("large.spk");
+        WriteBytes(path, bytes);
+        {
+            TStorefile store(kSignature, path, true);
+            QCOMPARE(store.Open(), opens);
+            QCOMPARE(store.TooLarge(), !opens);
+            QCOMPARE(store.Active(), opens);
+        }
+        QCOMPARE(QFileInfo(path).size(), bytes.size());
+        // Opened for writing, the same.
+        TStorefile store(kSignature, path);
+        QCOMPARE(store.Open(), opens);
+        QCOMPARE(store.TooLarge(), !opens);
+    }
+
+    void appendStopsAtTheLimits()
+    {
+        // Nothing is written that could not be read again.
+        const QString path = m_dir.filePath("at-the-limit.spk");
+        WriteBytes(path, FileOf({ Record(0, {}).repeated(kStorefileMaxRecords - 1) }, kStorefileMaxRecords - 1));
+        {
+            TStorefile store(kSignature, path);
+            QVERIFY(store.Open());
+            QVERIFY(store.Last() && store.Next());
+            QCOMPARE(store.AppendText(1, "last"), kStorefileMaxRecords);
+            QCOMPARE(store.AppendText(1, "one too many"), 0);
+        }
+        TStorefile store(kSignature, path);
+        QVERIFY(store.Open());
+        QCOMPARE(store.RecordCount(), kStorefileMaxRecords);
+        QVERIFY(!store.Damaged());
+
+        const QString small = m_dir.filePath("one-large-record.spk");
+        TStorefile big(kSignature, small);
+        QVERIFY(big.Open());
+        QCOMPARE(big.AppendText(1, QByteArray(int(kStorefileMaxBytes), 'x')), 0);
+        QCOMPARE(big.AppendText(1, "fits"), 1);
+    }
+
     void damagedFilesEndAtTheDamage_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -488,6 +550,7 @@ private slots:
             QVERIFY(store.First());
             store.GoTo(tags.size() - 1);
             QCOMPARE(store.ReadText(text, false), tags.value(tags.size() - 1));
+            QCOMPARE(store.Damaged(), !soundChain);
             // Nothing is written over damage; a sound chain takes the record at its end.
             while (store.Next()) { }
             QCOMPARE(store.AppendText(9, "x"), soundChain ? tags.size() + 1 : 0);

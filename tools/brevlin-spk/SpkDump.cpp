@@ -236,11 +236,25 @@ private:
 
 } // namespace
 
-QString DumpLanguageFile(const QString& fileName)
+QString TooLargeText(const QString& fileName)
+{
+    return QStringLiteral("%1: too large for a language file (at most %2 records and %3 MiB)")
+        .arg(fileName)
+        .arg(kStorefileMaxRecords)
+        .arg(kStorefileMaxBytes >> 20);
+}
+
+QString DumpLanguageFile(const QString& fileName, QString* damage)
 {
     if (!QFileInfo(fileName).isFile())
         throw SpkError(QStringLiteral("%1: no such file").arg(fileName).toStdString());
     const QByteArray signature = LanguageFileSignature();
+    {
+        // Refused before anything is read: a forged file of millions of records would take memory and time.
+        TStorefile probe(signature, fileName, true);
+        if (!probe.Open() && probe.TooLarge())
+            throw SpkError(TooLargeText(fileName).toStdString());
+    }
     const std::optional<QList<StoredRecord>> read = ReadAllRecords(fileName, signature);
     if (!read)
         throw SpkError(QStringLiteral("%1: not a language file (it does not begin with \"%2\")")
@@ -274,10 +288,15 @@ QString DumpLanguageFile(const QString& fileName)
         qint64 chainEnd = signature.size() + 4;
         for (const StoredRecord& record : records)
             chainEnd += record.data.size() + 12;
-        if (chainEnd < file.size())
-            lines << QStringLiteral("damaged: after record %1 the file holds %2 bytes that are no sound record")
-                         .arg(records.size() - 1)
-                         .arg(file.size() - chainEnd);
+        if (chainEnd < file.size()) {
+            const QString damaged
+                = QStringLiteral("damaged: after record %1 the file holds %2 bytes that are no sound record")
+                      .arg(records.size() - 1)
+                      .arg(file.size() - chainEnd);
+            lines << damaged;
+            if (damage)
+                *damage = fileName + QStringLiteral(": ") + damaged;
+        }
     }
     lines << Dumper(records, revision, codePage).Run();
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

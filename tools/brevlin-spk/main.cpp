@@ -99,7 +99,13 @@ LanguageFile ReadOrFail(const QString& fileName)
     LanguageFile file;
     switch (ReadLanguageFile(fileName, file)) {
     case LanguageFileStatus::Read:
+        // A catalogue made from the sound part alone would pass for the whole file.
+        if (file.damaged)
+            Fail(QStringLiteral("%1: damaged: after record %2 the file holds bytes that are no sound record")
+                     .arg(fileName)
+                     .arg(file.recordCount - 1));
         return file;
+    case LanguageFileStatus::TooLarge: Fail(TooLargeText(fileName));
     case LanguageFileStatus::Missing:
         Fail(QStringLiteral("%1: no such file").arg(fileName));
     case LanguageFileStatus::NotALanguageFile:
@@ -130,7 +136,11 @@ void WriteOutput(const QString& output, const QByteArray& bytes)
 
 int Dump(const Options& o)
 {
-    WriteOutput(QString(), DumpLanguageFile(o.input).toUtf8());
+    // Everything that could be read is shown; a damaged file still ends with a failure.
+    QString damage;
+    WriteOutput(QString(), DumpLanguageFile(o.input, &damage).toUtf8());
+    if (!damage.isEmpty())
+        Fail(damage);
     return 0;
 }
 
