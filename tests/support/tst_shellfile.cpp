@@ -1,5 +1,6 @@
 // Tests of the shell and file helpers: special folders and the data folder under a private home, clearing
 // and listing folders, file queries and versions, opening through a recording launcher, text functions.
+#include "support/DataFolderClaim.h"
 #include "support/U_ShellFile.h"
 #include "tests/platform/VersionImages.h"
 
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoreApplication>
 
 #include <optional>
 
@@ -95,6 +98,51 @@ private slots:
             else
                 qunsetenv(kVariables[i]);
         }
+    }
+
+    void copiesShareTheDataFolder()
+    {
+        // Two copies at once (two claims count as two copies: each opens the lock file of its own): the first
+        // finds what crashed copies left and clears it, each has its own working copy, and only the last one
+        // may empty the folder.
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/Brevlin/");
+        Make(dir.path(),
+            { "Brevlin/Brevlin.log", "Brevlin/Brevlin.jpg", "Brevlin/Brevlin-4242.jpg", "Brevlin/Brevlin-4242.jpg.new",
+                "Brevlin/Brevlin_save.jpg" });
+        TDataFolderClaim first;
+        QVERIFY(first.Take(folder, QStringLiteral("Brevlin")));
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files), (QStringList { "Brevlin.lock", "Brevlin.log", "Brevlin_save.jpg" }));
+        QCOMPARE(first.WorkingCopy(folder, QStringLiteral("Brevlin")), folder + QStringLiteral("Brevlin.jpg"));
+
+        TDataFolderClaim second;
+        QVERIFY(second.Take(folder, QStringLiteral("Brevlin")));
+        const QString secondCopy = second.WorkingCopy(folder, QStringLiteral("Brevlin"));
+        QCOMPARE(secondCopy, folder + QStringLiteral("Brevlin-%1.jpg").arg(QCoreApplication::applicationPid()));
+        WriteFile(folder + QStringLiteral("Brevlin.jpg"));
+        WriteFile(secondCopy);
+        // Neither is alone; a refused try keeps the claim as it was.
+        QVERIFY(!first.HoldAlone());
+        QVERIFY(!second.HoldAlone());
+        QVERIFY(!first.HoldAlone());
+
+        first.Release();
+        QVERIFY(second.HoldAlone());
+        // Holding the folder alone keeps a copy that starts meanwhile out until it is let go.
+        TDataFolderClaim third;
+        QVERIFY(!third.Take(folder, QStringLiteral("Brevlin")));
+        second.RemoveLeftWorkingCopies();
+        QCOMPARE(
+            QDir(folder).entryList(QDir::Files), (QStringList { "Brevlin.lock", "Brevlin.log", "Brevlin_save.jpg" }));
+        second.DeleteFolder();
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!second.Held());
+
+        // A copy that comes after makes the folder again, owner only.
+        QVERIFY(third.Take(folder, QStringLiteral("Brevlin")));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QCOMPARE(third.WorkingCopy(folder, QStringLiteral("Brevlin")), folder + QStringLiteral("Brevlin.jpg"));
     }
 
     // Each test gets its own home below a fresh temporary folder; the XDG variables are unset.
