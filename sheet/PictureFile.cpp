@@ -294,7 +294,10 @@ std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView data)
         header.bitCount = Read16(bytes + 24, false);
         return header;
     }
-    if (size < 40 || data.size() < 34)
+    // The picture headers Windows and OS/2 wrote, of 40 to 124 bytes; anything else is damage, not a size.
+    static constexpr uint32_t kKnownSizes[] = { 40, 52, 56, 64, 108, 124 };
+    if (std::find(std::begin(kKnownSizes), std::end(kKnownSizes), size) == std::end(kKnownSizes)
+        || data.size() < 14 + int64_t(size))
         return std::nullopt;
     header.width = std::abs(int64_t(int32_t(Read32(bytes + 18, false))));
     header.height = std::abs(int64_t(int32_t(Read32(bytes + 22, false))));
@@ -351,7 +354,10 @@ QString RunLengthProblem(QByteArrayView data, const BitmapHeader& header)
 PictureResult DecodeBitmap(QByteArrayView data)
 {
     // The header's checks come first, so a forged header cannot make the reader allocate gigabytes.
-    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(data)) {
+    const std::optional<BitmapHeader> header = ReadBitmapHeader(data);
+    if (!header)
+        return { {}, QStringLiteral("The picture cannot be read: its bitmap header is damaged.") };
+    {
         const int64_t pixels = header->width * header->height;
         if (pixels > kMaxPicturePixels)
             return { {}, TooLarge(header->width, header->height) };

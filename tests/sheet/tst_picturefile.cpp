@@ -267,6 +267,10 @@ private slots:
         QByteArray jump = RunLengthBitmap(8, 8);
         jump.replace(jump.size() - 2, 2, QByteArray("\x00\x02\x00\x01\x00\x01", 6));
         QTest::newRow("run-length jump over pixels") << jump << "leave part of it undefined";
+        // A header size that no bitmap has, over 33 bytes: Qt made a picture of it that took minutes to
+        // convert (found by fuzzing).
+        QTest::newRow("bitmap header of no known size") << QByteArray::fromHex(
+            "424d5a000100000100001a7761732028280000" "0a0a4001001800ff6769661ec8d8") << "header is damaged";
     }
 
     void badFiles()
