@@ -54,7 +54,13 @@ for target in "${targets[@]}"; do
         cp -R "fuzz/corpus/$target/." "$corpus/"
     fi
     log=$logs/$target.log
-    before=$(find "$artifacts" -name "$target-*" | wc -l)
+    # Crashes, time-outs, memory exhaustion and leaks fail the run; a unit that was merely slow (over 10 s)
+    # is kept and counted apart.
+    failures() { find "$artifacts" \( -name "$target-crash-*" -o -name "$target-timeout-*" -o -name "$target-oom-*" \
+        -o -name "$target-leak-*" \) | wc -l; }
+    slow_units() { find "$artifacts" -name "$target-slow-unit-*" | wc -l; }
+    before=$(failures)
+    slow_before=$(slow_units)
     echo "== $target: ${seconds} s" >&2
     status=0
     # The pictures' size limit must hold without the process growing anywhere near 2 GiB.
@@ -64,11 +70,12 @@ for target in "${targets[@]}"; do
         "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
         -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" >"$log" 2>&1 || status=$?
     executions=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
-    crashes=$(($(find "$artifacts" -name "$target-*" | wc -l) - before))
+    crashes=$(($(failures) - before))
+    slow=$(($(slow_units) - slow_before))
     if [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ]; then
         crashes=1  # died without saving its input: the log tells why
     fi
-    line=$(printf '%-16s %12s executions  %d crash(es)' "$target" "${executions:-?}" "$crashes")
+    line=$(printf '%-16s %12s executions  %d crash(es)  %d slow unit(s)' "$target" "${executions:-?}" "$crashes" "$slow")
     if [ "$crashes" -ne 0 ]; then
         failed=1
         line+="  (see $log)"
