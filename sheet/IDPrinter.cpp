@@ -1,6 +1,8 @@
 // TIDPrinter: the sheet engine.
 #include "sheet/IDPrinter.h"
 
+#include "sheet/PhotoFormats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,15 +28,22 @@ int InchToDots(double inches, int dpi)
     return dots >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(dots);
 }
 
+namespace {
+
+// A millimetre length as the whole millimetres the engine works with, truncated and kept inside int.
+int WholeMm(double mm)
+{
+    return std::isfinite(mm) ? static_cast<int>(std::clamp(mm, 0.0, double(std::numeric_limits<int>::max()))) : 0;
+}
+
+}  // namespace
+
 QSize PhotoDots(const PhotoSize& size, int dpiX, int dpiY)
 {
     if (size.inches)
         return { InchToDots(size.width, dpiX), InchToDots(size.height, dpiY) };
     // Millimetre formats keep their whole millimetres, as they always were.
-    const auto whole = [](double mm) {
-        return std::isfinite(mm) ? static_cast<int>(std::clamp(mm, 0.0, double(std::numeric_limits<int>::max()))) : 0;
-    };
-    return { MmToDots(whole(size.width), dpiX), MmToDots(whole(size.height), dpiY) };
+    return { MmToDots(WholeMm(size.width), dpiX), MmToDots(WholeMm(size.height), dpiY) };
 }
 
 int FitCount(int area, int size)
@@ -71,27 +80,14 @@ void TIDPrinter::SetPhotoSize(const PhotoSize& size)
     UpdateMetrics();
 }
 
-namespace {
-
-// Inches to whole millimetres, truncated, as the photo size in millimetres always was.
-int TruncatedMm(double length, bool inches)
-{
-    const long double mm = inches ? static_cast<long double>(length) * 25.4L : length;
-    if (!(mm > 0))
-        return 0;
-    return mm >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(mm);
-}
-
-}  // namespace
-
 int TIDPrinter::PhotoWidthMm() const
 {
-    return TruncatedMm(m_photoSize.width, m_photoSize.inches);
+    return m_photoSize.inches ? InchToMm(m_photoSize.width) : WholeMm(m_photoSize.width);
 }
 
 int TIDPrinter::PhotoHeightMm() const
 {
-    return TruncatedMm(m_photoSize.height, m_photoSize.inches);
+    return m_photoSize.inches ? InchToMm(m_photoSize.height) : WholeMm(m_photoSize.height);
 }
 
 void TIDPrinter::UpdateMetrics()

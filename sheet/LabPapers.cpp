@@ -46,9 +46,11 @@ std::optional<PaperSize> ParsePaper(const QString& name)
 
 int PaperDots(double length, bool inches, int dpi)
 {
+    if (inches)
+        return InchToDots(length, dpi);
     if (!(length > 0) || dpi <= 0)
         return 0;
-    const long double dots = inches ? static_cast<long double>(length) * dpi : length / (25.4L / dpi);
+    const long double dots = length / (25.4L / dpi);
     // A hair of tolerance so that 8.5 in at 600 dpi is 5100 dots even when the decimal is inexact.
     const long double whole = std::trunc(dots + 1e-9L);
     return whole >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(whole);

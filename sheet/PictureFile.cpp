@@ -391,6 +391,18 @@ PictureResult DecodeBitmap(QByteArrayView data)
     return { image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32), {} };
 }
 
+// Opens a picture file: a regular file, neither empty nor larger than any photo. Returns the reason when not.
+QString OpenPictureFile(const QString& path, QFile& file)
+{
+    if (const QString refused = platform::OpenRegularFile(path, file); !refused.isEmpty())
+        return refused;
+    if (file.size() > kMaxFileBytes)
+        return QStringLiteral("The picture file %1 is too large.").arg(path);
+    if (file.size() == 0)
+        return QStringLiteral("The picture file %1 is empty.").arg(path);
+    return {};
+}
+
 }  // namespace
 
 std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
@@ -451,12 +463,8 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
 PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel)
 {
     QFile file;
-    if (const QString refused = platform::OpenRegularFile(path, file); !refused.isEmpty())
+    if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
         return { {}, refused };
-    if (file.size() > kMaxFileBytes)
-        return { {}, QStringLiteral("The picture file %1 is too large.").arg(path) };
-    if (file.size() == 0)
-        return { {}, QStringLiteral("The picture file %1 is empty.").arg(path) };
     // Read, not mapped: a file cut short by someone else while it is decoded must not crash the program.
     platform::BigBuffer data(size_t(file.size()));
     data.resize(size_t(file.size()));
@@ -468,12 +476,8 @@ PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::ato
 QString CheckPictureFile(const QString& path)
 {
     QFile file;
-    if (const QString refused = platform::OpenRegularFile(path, file); !refused.isEmpty())
+    if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
         return refused;
-    if (file.size() > kMaxFileBytes)
-        return QStringLiteral("The picture file %1 is too large.").arg(path);
-    if (file.size() == 0)
-        return QStringLiteral("The picture file %1 is empty.").arg(path);
     // The headers lie in the first few hundred kilobytes; a file whose headers do not fit there is judged
     // when it is decoded.
     const QByteArray head = file.read(kHeaderBytes);

@@ -225,6 +225,19 @@ bool RemoveOwnPrinter()
     return QProcess::execute("lpadmin", { "-x", kOwnPrinter }) == 0;
 }
 
+// The environment of a program run offscreen for a user whose home, XDG folders included, is `home`.
+QProcessEnvironment HomeEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_STATE_HOME", home.filePath("state"));
+    environment.insert("XDG_DATA_DIRS", home.filePath("system"));
+    return environment;
+}
+
 // --- A second copy of the program -----------------------------------------------------------------------
 
 // The copy mode of this test program: the program's windows, made as the program's entry makes them, on a
@@ -720,13 +733,7 @@ private slots:
         QVERIFY(entry.open(QIODevice::WriteOnly));
         entry.write("[Desktop Entry]\nName=Quillmoor Brevlin\nExec=brevlin\n");
         entry.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_STATE_HOME", home.filePath("state"));
-        environment.insert("XDG_DATA_DIRS", home.filePath("system"));
+        QProcessEnvironment environment = HomeEnvironment(home);
 
         Copy first(environment);
         Copy second(environment);
@@ -788,13 +795,7 @@ private slots:
         QTemporaryDir home;
         for (const char* name : { "config", "data/applications", "state", "system", "program" })
             QVERIFY(QDir(home.path()).mkpath(name));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_STATE_HOME", home.filePath("state"));
-        environment.insert("XDG_DATA_DIRS", home.filePath("system"));
+        QProcessEnvironment environment = HomeEnvironment(home);
         environment.insert("BREVLIN_COPY_PROGRAM", home.filePath("program/brevlin"));
         const QString picture = WritePicture(home.filePath("portrait.jpg"), { 300, 400 });
         const QString data = home.filePath("data/Quillmoor/Brevlin/");
