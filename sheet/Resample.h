@@ -19,6 +19,9 @@ QRect PhotoTarget(QSize photoSize, QSize pictureSize, bool stretch);
 
 // Paints the photo as the print command does: opaque white, then the picture into PhotoTarget.
 void FillPhoto(QImage& photo, const QImage& picture, bool stretch);
+// Paints the photo from the `source` rectangle of the picture (a frame of the photo's proportions) over the
+// whole photo. A source outside the picture is cut to it; an empty one leaves the photo white.
+void FillPhotoFrom(QImage& photo, const QImage& picture, const QRect& source);
 
 // Resampling fed one source row at a time, for a picture that is never held whole: `destination` gets exactly
 // the pixels ResampleInto(destination, target, picture) gives it, for any picture of `sourceSize` whose
