@@ -1,4 +1,5 @@
-// The official photo rules of each catalogue format: how tall the head is and where the eyes lie.
+// The official rules of each catalogue format for the face in the photo: the head's height, the eye
+// line's height and whether the photo must be in colour.
 #pragma once
 
 #include <optional>
