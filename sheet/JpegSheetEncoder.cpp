@@ -22,6 +22,7 @@
 #include "sheet/JpegSheetEncoder.h"
 
 #include "platform/BigBuffer.h"
+#include "sheet/Parallel.h"
 
 #include <algorithm>
 #include <array>
@@ -146,7 +147,8 @@ private:
     int m_chromaWidth;
     int m_photoWidth;
     int m_photoHeight;
-    std::vector<Ycc> m_photo;  // the photo converted, row by row
+    const QImage& m_photo;    // RGB888
+    platform::BigBuffer m_luma;  // the photo's luma, row by row
     std::map<int, Halved> m_halved;
     Ycc m_guide;
 };
@@ -159,16 +161,17 @@ PagePlanes::PagePlanes(const SheetRenderer& renderer)
     , m_chromaWidth((m_width + 15) / 16 * 8)
     , m_photoWidth(renderer.Photo().width())
     , m_photoHeight(renderer.Photo().height())
+    , m_photo(renderer.Photo())
     , m_guide(ToYcc(qRed(kCutGuideColour), qGreen(kCutGuideColour), qBlue(kCutGuideColour)))
 {
-    const QImage& photo = renderer.Photo();
-    m_photo.resize(size_t(m_photoWidth) * m_photoHeight);
-    for (int y = 0; y < m_photoHeight; ++y) {
-        const uchar* in = photo.constScanLine(y);
-        Ycc* out = m_photo.data() + size_t(y) * m_photoWidth;
+    m_luma = platform::BigBuffer(size_t(m_photoWidth) * m_photoHeight);
+    m_luma.resize(size_t(m_photoWidth) * m_photoHeight);
+    ParallelRows(0, m_photoHeight, [&](int y) {
+        const uchar* in = m_photo.constScanLine(y);
+        uint8_t* out = m_luma.data() + size_t(y) * m_photoWidth;
         for (int x = 0; x < m_photoWidth; ++x)
-            out[x] = ToYcc(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
-    }
+            out[x] = ToYcc(in[3 * x], in[3 * x + 1], in[3 * x + 2]).y;
+    });
     for (const QPoint& place : m_layout.places) {
         const int xPhase = place.x() & 1;
         const int biasPhase = ((place.x() + 1) / 2) & 1;
@@ -180,17 +183,19 @@ PagePlanes::PagePlanes(const SheetRenderer& renderer)
         halved.height = std::max(0, (m_photoHeight - yPhase) / 2);
         halved.cb.resize(size_t(halved.width) * halved.height);
         halved.cr.resize(size_t(halved.width) * halved.height);
-        for (int j = 0; j < halved.height; ++j) {
-            const Ycc* a = m_photo.data() + size_t(2 * j + yPhase) * m_photoWidth + xPhase;
-            const Ycc* b = a + m_photoWidth;
+        ParallelRows(0, halved.height, [&](int j) {
+            const uchar* a = m_photo.constScanLine(2 * j + yPhase) + 3 * xPhase;
+            const uchar* b = m_photo.constScanLine(2 * j + yPhase + 1) + 3 * xPhase;
             uint8_t* cb = halved.cb.data() + size_t(j) * halved.width;
             uint8_t* cr = halved.cr.data() + size_t(j) * halved.width;
-            for (int i = 0; i < halved.width; ++i) {
+            for (int i = 0; i < halved.width; ++i, a += 6, b += 6) {
+                const Ycc p = ToYcc(a[0], a[1], a[2]), q = ToYcc(a[3], a[4], a[5]);
+                const Ycc u = ToYcc(b[0], b[1], b[2]), v = ToYcc(b[3], b[4], b[5]);
                 const int bias = 1 + ((i + biasPhase) & 1);
-                cb[i] = uint8_t((a[2 * i].cb + a[2 * i + 1].cb + b[2 * i].cb + b[2 * i + 1].cb + bias) >> 2);
-                cr[i] = uint8_t((a[2 * i].cr + a[2 * i + 1].cr + b[2 * i].cr + b[2 * i + 1].cr + bias) >> 2);
+                cb[i] = uint8_t((p.cb + q.cb + u.cb + v.cb + bias) >> 2);
+                cr[i] = uint8_t((p.cr + q.cr + u.cr + v.cr + bias) >> 2);
             }
-        }
+        });
     }
 }
 
@@ -204,8 +209,10 @@ Ycc PagePlanes::At(int x, int y) const
     for (auto place = m_layout.places.rbegin(); place != m_layout.places.rend(); ++place) {
         const int px = x - place->x();
         const int py = y - place->y();
-        if (px >= 0 && py >= 0 && px < m_photoWidth && py < m_photoHeight)
-            return m_photo[size_t(py) * m_photoWidth + px];
+        if (px >= 0 && py >= 0 && px < m_photoWidth && py < m_photoHeight) {
+            const uchar* rgb = m_photo.constScanLine(py) + 3 * px;
+            return ToYcc(rgb[0], rgb[1], rgb[2]);
+        }
     }
     return kWhite;
 }
@@ -227,9 +234,8 @@ void PagePlanes::LumaRow(int y, uint8_t* out) const
             continue;
         const int left = std::max(place.x(), 0);
         const int right = std::min(place.x() + m_photoWidth, m_width);
-        const Ycc* in = m_photo.data() + size_t(py) * m_photoWidth - place.x();
-        for (int x = left; x < right; ++x)
-            out[x] = in[x].y;
+        if (left < right)
+            std::memcpy(out + left, m_luma.data() + size_t(py) * m_photoWidth + (left - place.x()), size_t(right - left));
     }
     for (const QRect& guide : m_layout.guides) {
         if (y < guide.top() || y > guide.bottom())
