@@ -4,8 +4,8 @@
 #include "sheet/PhotoFormats.h"
 
 #include <array>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,7 +25,7 @@ struct EyeSpan {
 };
 
 struct RuleRow {
-    const char* country = "";  // the catalogue entry's country, checked so that a row cannot slip to another format
+    const char* country = ""; // the catalogue entry's country, checked so that a row cannot slip to another format
     Unit unit = Unit::Mm;
     double headMin = 0;
     double headMax = 0;
@@ -59,6 +59,7 @@ constexpr RuleRow Eu(const char* country)
     return { country, Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource };
 }
 
+// clang-format off
 // One row per catalogue index, in the catalogue's order, in the unit the authority states. A rule written for
 // another photo size than the catalogue's is not carried over: the row falls back to ICAO's proportions.
 const RuleRow kRuleRows[] = {
@@ -206,6 +207,7 @@ const RuleRow kRuleRows[] = {
     Icao("Venezuela"),  // 70 2 x 2 in
     Icao("Zimbabwe"),  // 71 35 x 45 mm
 };
+// clang-format on
 static_assert(std::size(kRuleRows) == kFormatCount, "one rule row per catalogue format");
 
 // The photo's height in the format's own unit, and that unit, as the catalogue label gives them.
@@ -241,13 +243,14 @@ std::array<FormatRule, kFormatCount> ConvertRows()
     for (int i = 0; i < kFormatCount; ++i) {
         const RuleRow& row = kRuleRows[i];
         if (std::string_view(row.country) != kPhotoFormats[i].country)
-            throw std::logic_error("photo rule " + std::to_string(i) + " is for " + row.country + ", not for "
-                + kPhotoFormats[i].country);
+            throw std::logic_error(
+                "photo rule " + std::to_string(i) + " is for " + row.country + ", not for " + kPhotoFormats[i].country);
         const FormatHeight height = HeightOf(i);
         FormatRule& rule = rules[i];
         rule.head = { Fraction(row.headMin, row.unit, height), Fraction(row.headMax, row.unit, height) };
         if (row.eyes) {
-            rule.eyes = RuleRange { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
+            rule.eyes
+                = RuleRange { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
         }
         rule.colour = row.colour;
         rule.source = row.source;
@@ -255,7 +258,7 @@ std::array<FormatRule, kFormatCount> ConvertRows()
     return rules;
 }
 
-}  // namespace
+} // namespace
 
 const FormatRule& FormatRuleAt(int index)
 {

@@ -18,7 +18,7 @@ QByteArray Describe(int index)
     return QByteArray::number(index) + ' ' + kPhotoFormats[index].sizePart + " (" + kPhotoFormats[index].country + ")";
 }
 
-}  // namespace
+} // namespace
 
 class TestFormatRules : public QObject {
     Q_OBJECT
