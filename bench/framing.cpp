@@ -198,6 +198,15 @@ void BM_ReduceFastThenSmooth(benchmark::State& state)
     }
 }
 
+void BM_ReduceForDisplay(benchmark::State& state)
+{
+    const QSize size = ShownSize();
+    for (auto _ : state) {
+        QImage copy = ReduceForDisplay(CameraPicture(), size);
+        benchmark::DoNotOptimize(copy.constBits());
+    }
+}
+
 void BM_ReduceResampleInto(benchmark::State& state)
 {
     const QSize size = ShownSize();
@@ -216,6 +225,7 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceFastThenSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceForDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReduceResampleInto)->Unit(benchmark::kMillisecond);
 
 // The window needs a Qt application; offscreen unless the caller chose a platform.
