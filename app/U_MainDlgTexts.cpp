@@ -81,7 +81,7 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Done !"),  // 72
         QStringLiteral("Chile"),  // 73
         QStringLiteral("China 2G ID"),  // 74
-        QStringLiteral("Equator"),  // 75
+        QStringLiteral("Ecuador"),  // 75
         QStringLiteral("Japan - Visa"),  // 76
         QStringLiteral("Japan - ID"),  // 77
     };
