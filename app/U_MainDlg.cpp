@@ -2,6 +2,7 @@
 #include "app/U_MainDlg.h"
 
 #include "app/AppEvents.h"
+#include "app/ControlNames.h"
 #include "app/Drawings.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,6 +140,11 @@ MainDlgEnvironment MainDlgEnvironment::System()
     return environment;
 }
 
+void NameApplication()
+{
+    QCoreApplication::setApplicationName(TMainDlg::AppTitle());
+}
+
 void CloseOnTerminationRequest(TMainDlg& mainDlg)
 {
     platform::CallOnTerminationRequest([&mainDlg] {
@@ -223,6 +230,7 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
     m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
     m_langue->Loaded();
+    NameControlsByHints(this);
     FormCreate();
 }
 
@@ -291,11 +299,26 @@ void TMainDlg::FormCreate()
 
 void TMainDlg::showEvent(QShowEvent* event)
 {
+    // Centred once, when it first shows; where the user moves it afterwards is where it stays.
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen();
+    }
     QMainWindow::showEvent(event);
     ReportMoment("shown");
     // The start-up waits for the window to be on screen. Activation may come before the window shows, or
     // never (an X display without a window manager gives no focus): the first of the two starts it.
     QTimer::singleShot(0, this, &TMainDlg::AppEvtActivate);
+}
+
+void TMainDlg::CentreOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect placed = frameGeometry();
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
 }
 
 void TMainDlg::AppEvtActivate()
@@ -424,6 +447,8 @@ void TMainDlg::langueAfterLanguageSwitch()
 {
     setWindowTitle(Caption());
     BuildFormatList();
+    // The hints of every window have changed language, and with them what a screen reader says.
+    NameAllControlsByHints();
 }
 
 void TMainDlg::BuildFormatList()

@@ -1,6 +1,7 @@
 // Tpreviewdlg: the preview window: the sheet as it will be printed, printing, saving and the removable drive.
 #include "app/U_PreviewDlg.h"
 
+#include "app/ControlNames.h"
 #include "app/U_MsgDlg.h"
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
@@ -67,6 +68,7 @@ Tpreviewdlg::Tpreviewdlg(QWidget* parent)
     connect(m_ui->labpaper_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labpaper_cmbChange);
     connect(m_ui->labdpi_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labdpi_cmbChange);
     connect(m_ui->cutguides_chk, &QCheckBox::toggled, this, &Tpreviewdlg::cutguides_chkClick);
+    NameControlsByHints(this);
 }
 
 Tpreviewdlg::~Tpreviewdlg() = default;
