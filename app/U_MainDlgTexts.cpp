@@ -84,6 +84,29 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Ecuador"),  // 75
         QStringLiteral("Japan - Visa"),  // 76
         QStringLiteral("Japan - ID"),  // 77
+        // The framing of the face.
+        QStringLiteral("Frame the face…"),  // 78
+        QStringLiteral("Frame the face"),  // 79
+        QStringLiteral("Propose again"),  // 80
+        QStringLiteral("OK"),  // 81
+        QStringLiteral("Cancel"),  // 82
+        QStringLiteral("Looking for the face…"),  // 83
+        QStringLiteral("No face found: place the frame by hand."),  // 84
+        QStringLiteral("Several faces found: place the frame by hand."),  // 85
+        QStringLiteral("The face is turned: turn the picture a quarter first."),  // 86
+        QStringLiteral("The face cannot be looked for: %1"),  // 87
+        QStringLiteral("Head height: %1 % of the photo (the rule: %2 to %3 %)"),  // 88
+        QStringLiteral("Eye line: %1 % of the photo above its bottom (the rule: %2 to %3 %)"),  // 89
+        QStringLiteral("inside the rule"),  // 90
+        QStringLiteral("outside the rule"),  // 91
+        QStringLiteral("The picture is too tight for this format: the head cannot be framed at its size."),  // 92
+        QStringLiteral("This format requires a colour photo: restore the original picture instead of greyscale or sepia."),  // 93
+        QStringLiteral("Drag the frame to move it, the wheel or its corners to scale it, the arrow keys to nudge it."),  // 94
+        QStringLiteral("crown"),  // 95
+        QStringLiteral("chin"),  // 96
+        QStringLiteral("eyes"),  // 97
+        QStringLiteral("This format gives no eye line."),  // 98
+        QStringLiteral("unused"),  // 99
     };
     return texts;
 }

@@ -3,6 +3,6 @@
 
 #include <QStringList>
 
-inline constexpr int kMainDlgTextCount = 78;
-// The 78 built-in (English) texts of `main_ts`, position 0 first.
+inline constexpr int kMainDlgTextCount = 100;
+// The 100 built-in (English) texts of `main_ts`, position 0 first.
 const QStringList& MainDlgBuiltInTexts();

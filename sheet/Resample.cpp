@@ -164,3 +164,19 @@ void FillPhoto(QImage& photo, const QImage& picture, bool stretch)
         return;
     ResampleInto(photo, PhotoTarget(photo.size(), picture.size(), stretch), picture);
 }
+
+void FillPhotoFrom(QImage& photo, const QImage& picture, const QRect& source)
+{
+    photo.fill(Qt::white);
+    const QRect area = source & picture.rect();
+    if (picture.isNull() || area.isEmpty())
+        return;
+    if (picture.depth() != 32) {
+        FillPhotoFrom(photo, picture.convertToFormat(QImage::Format_ARGB32), area);
+        return;
+    }
+    // The frame's pixels in place: a view into the picture, not a copy of it.
+    const QImage framed(picture.constScanLine(area.y()) + qsizetype(area.x()) * 4, area.width(), area.height(),
+        picture.bytesPerLine(), picture.format());
+    ResampleInto(photo, QRect(QPoint(0, 0), photo.size()), framed);
+}

@@ -16,3 +16,6 @@ QRect PhotoTarget(QSize photoSize, QSize pictureSize, bool stretch);
 
 // Paints the photo as the print command does: opaque white, then the picture into PhotoTarget.
 void FillPhoto(QImage& photo, const QImage& picture, bool stretch);
+// Paints the photo from the `source` rectangle of the picture (a frame of the photo's proportions) over the
+// whole photo. A source outside the picture is cut to it; an empty one leaves the photo white.
+void FillPhotoFrom(QImage& photo, const QImage& picture, const QRect& source);
