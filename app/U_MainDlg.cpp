@@ -8,6 +8,7 @@
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
+#include "app/UserMessages.h"
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
@@ -624,7 +625,7 @@ bool TMainDlg::LoadPicture(const QString& path)
     // copied, and no message names the private copy instead of the user's file.
     if (const QString problem = CheckPictureFile(path); !problem.isEmpty()) {
         AddLogLine(m_log.get(), problem, kLogError);
-        ShowMessageBox(this, problem, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, problem), 0, 2);
         return false;
     }
     // The picture is decoded from a private copy written beside the working copy; only a picture that
@@ -643,7 +644,7 @@ bool TMainDlg::LoadPicture(const QString& path)
             QFile::remove(pending);
         loaded.error.replace(pending, path);
         AddLogLine(m_log.get(), loaded.error, kLogError);
-        ShowMessageBox(this, loaded.error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, loaded.error), 0, 2);
         return false;
     }
     if (copied) {
@@ -711,7 +712,7 @@ void TMainDlg::rot_btnClick()
     if (turned.isNull() && !m_ui->img->Picture().isNull()) {
         const QString error = QStringLiteral("Not enough memory to rotate the picture.");
         AddLogLine(m_log.get(), error, kLogError);
-        ShowMessageBox(this, error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, error), 0, 2);
         return;
     }
     ShowPicture(turned);
@@ -804,7 +805,7 @@ void TMainDlg::ReportPrinterError(const std::exception& error)
 {
     const QString text = QString::fromStdString(error.what());
     AddLogLine(m_log.get(), text, kLogError);
-    ShowMessageBox(this, text, 0, 2);
+    ShowMessageBox(this, TranslateMessage(m_mainTs, text), 0, 2);
 }
 
 void TMainDlg::opt_btnClick()

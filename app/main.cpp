@@ -17,6 +17,8 @@ constexpr const char* kUsage = R"(usage:
       the program's window; a JPEG or BMP picture named here is loaded as Load Picture loads one
   brevlin -co | /CO
       also writes the translators' template BVN_ORIGINAL.SPK when the window starts
+  brevlin --write-template FILE
+      writes the translators' template into FILE and ends, without showing a window
   brevlin --help | --version
 )";
 
