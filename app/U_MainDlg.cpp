@@ -718,7 +718,7 @@ void TMainDlg::rot_btnClick()
     ShowPicture(turned);
 }
 
-void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
+void TMainDlg::AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage&))
 {
     if (m_workFile.isEmpty()) {
         ShowMessageBox(this, m_mainTs->Translate(MainDlgBuiltInTexts()[kTextLoadFirst]), 0, 4);
@@ -728,19 +728,25 @@ void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
     // Every adjustment starts again from the picture as it was loaded.
     if (!LoadPicture(m_workFile))
         return;
-    QImage picture = m_ui->img->Picture();
-    adjust(picture);
+    // Adjusted into pixels of its own: the loaded picture, which the one shown shares, stays as it was.
+    const QImage picture = adjusted(m_ui->img->Picture());
+    if (picture.isNull() && !m_ui->img->Picture().isNull()) {
+        const QString error = QStringLiteral("Not enough memory to change the picture.");
+        AddLogLine(m_log.get(), error, kLogError);
+        ShowMessageBox(this, error, 0, 2);
+        return;
+    }
     ShowPicture(picture);
 }
 
 void TMainDlg::Greyscale1Click()
 {
-    AdjustPixels("Transform : GreyScale", ApplyGreyscale);
+    AdjustPixels("Transform : GreyScale", Greyscaled);
 }
 
 void TMainDlg::Sepia1Click()
 {
-    AdjustPixels("Transform : Sepia", ApplySepia);
+    AdjustPixels("Transform : Sepia", SepiaToned);
 }
 
 void TMainDlg::Restoreoriginalpicture1Click()

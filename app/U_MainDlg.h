@@ -155,7 +155,7 @@ private:
     // Decodes `file` on a worker thread while the window goes on painting and answering the system (a
     // request to end the program gives the decoding up); the user's input waits, under a busy cursor.
     PictureResult DecodeInBackground(const QString& file);
-    void AdjustPixels(const char* logLine, void (*adjust)(QImage&));
+    void AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage&));
     void ReportPrinterError(const std::exception& error);
     platform::Launcher& Launcher();
 

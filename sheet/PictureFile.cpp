@@ -4,6 +4,8 @@
 #include "platform/BigBuffer.h"
 #include "platform/RegularFile.h"
 #include "sheet/Adjustments.h"
+#include "sheet/Parallel.h"
+#include "sheet/Resample.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -180,6 +184,94 @@ QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
     return problem;
 }
 
+// Where the rows of `parts` decoders are best cut: each reads the compressed data from the top down to its
+// last row (the share `kEntropyShare` of the work a row costs) but transforms and converts only its own rows,
+// so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
+std::vector<int> SplitRows(int rows, int parts)
+{
+    constexpr double kEntropyShare = 0.3;
+    // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
+    std::vector<double> bounds { 0.0 };
+    for (int k = 0; k < parts; ++k)
+        bounds.push_back(1.0 + (1.0 - kEntropyShare) * bounds.back());
+    std::vector<int> cuts;
+    for (const double b : bounds)
+        cuts.push_back(int(std::lround(b / bounds.back() * rows)));
+    return cuts;
+}
+
+// Where the rows a decoder makes go: Row(y) is the memory for row y (32-bit pixels), Done(y) is called once
+// it holds them.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual uchar* Row(int y) = 0;
+    virtual void Done(int y) = 0;
+};
+
+// Decodes rows [begin, end) of the JPEG in `data` at `scale` eighths, 32-bit, into `sink`. Rows above them
+// are skipped: read, but neither transformed nor converted. Returns the error sentence of a damaged,
+// incomplete or cancelled file, else an empty text.
+QString DecodeRows(QByteArrayView data, unsigned scale, int width, int begin, int end, RowSink& sink,
+    const std::atomic<bool>* cancel)
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    JpegProgress progress {};
+    progress.manager.progress_monitor = OnJpegProgress;
+    progress.cancel = cancel;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (std::strcmp(error.message, kCancelled) == 0)
+            return QString::fromLatin1(kCancelled);
+        return QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message));
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = scale;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != width)
+        ERREXIT(&info, JERR_WIDTH_OVERFLOW);  // the same bytes cannot change size; never trust that with a buffer
+    if (begin > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(begin));
+    while (int(info.output_scanline) < end && !error.truncated) {
+        const int y = int(info.output_scanline);
+        JSAMPROW target = sink.Row(y);
+        jpeg_read_scanlines(&info, &target, 1);
+        OnJpegProgress(reinterpret_cast<j_common_ptr>(&info));
+        if (error.truncated)
+            break;
+        sink.Done(y);
+    }
+    const bool truncated = error.truncated;
+    if (!truncated && info.output_scanline == info.output_height)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return truncated ? Incomplete() : QString();
+}
+
+// Rows straight into a picture.
+class PictureSink : public RowSink {
+public:
+    explicit PictureSink(QImage& picture) : m_bits(picture.bits()), m_stride(picture.bytesPerLine()) { }
+    uchar* Row(int y) override { return m_bits + m_stride * y; }
+    void Done(int) override { }
+
+private:
+    uchar* m_bits;
+    qsizetype m_stride;
+};
+
 PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
 {
     jpeg_decompress_struct info {};
@@ -193,8 +285,12 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
     // Everything the jump may skip lives outside this frame's automatic variables that change after it.
     QImage* volatile picture = nullptr;
     std::vector<uint8_t>* volatile row = nullptr;
+    std::jthread* volatile lower = nullptr;  // the second decoder, when there is one
+    QString* volatile lowerError = nullptr;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
+        delete lower;  // joins it before the rows it writes into go
+        delete lowerError;
         delete picture;
         delete row;
         if (std::strcmp(error.message, kCancelled) == 0)
@@ -245,7 +341,23 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         ERREXIT(&info, JERR_OUT_OF_MEMORY);
     if (cmyk)
         row = new std::vector<uint8_t>(size_t(info.output_width) * 4);
-    while (info.output_scanline < info.output_height) {
+    // A large sequential picture is decoded by two decoders at once: the rows below the cut by a second one
+    // that reads the compressed data up to them but transforms and converts only its own. A progressive
+    // picture would need all its coefficients twice.
+    JDIMENSION end = info.output_height;
+    if (!cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && std::thread::hardware_concurrency() > 1) {
+        const int cut = SplitRows(int(info.output_height), 2)[1];
+        end = JDIMENSION(cut);
+        lowerError = new QString;
+        const unsigned scale = info.scale_num;
+        const int width = int(info.output_width);
+        const int height = int(info.output_height);
+        QString* lowerResult = lowerError;
+        lower = new std::jthread([data, scale, width, cut, height, lowerResult, cancel, sink = PictureSink(*picture)]() mutable {
+            *lowerResult = DecodeRows(data, scale, width, cut, height, sink, cancel);
+        });
+    }
+    while (info.output_scanline < end) {
         uchar* line = picture->scanLine(int(info.output_scanline));
         JSAMPROW target = cmyk ? row->data() : line;
         jpeg_read_scanlines(&info, &target, 1);
@@ -256,16 +368,21 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
             break;
     }
     const bool truncated = error.truncated;
-    if (truncated)
+    if (truncated || info.output_scanline < info.output_height)
         jpeg_abort_decompress(&info);
     else
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    delete lower;
+    const QString lowerProblem = lowerError ? *lowerError : QString();
+    delete lowerError;
     QImage result = std::move(*picture);
     delete picture;
     delete row;
     if (truncated)
         return { {}, Incomplete() };
+    if (!lowerProblem.isEmpty())
+        return { {}, lowerProblem };
     return { ApplyOrientation(result, orientation), {} };
 }
 
@@ -403,6 +520,57 @@ QString OpenPictureFile(const QString& path, QFile& file)
     return {};
 }
 
+// ---- Decoding straight into a photo --------------------------------------------------------------------
+
+// What the headers of a JPEG tell a decoding that feeds its rows to a resampler as they come.
+struct StreamPlan {
+    bool streamable = false;  // colour or grey, upright, and nothing the full decoding would refuse
+    bool progressive = false;
+    unsigned scale = 8;       // in eighths
+    QSize size;               // the decoded picture
+};
+
+StreamPlan PlanStream(QByteArrayView data, QSize atLeast)
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    if (setjmp(error.jump)) {
+        // Whatever is wrong is told by the full decoding.
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1) {
+            if (const auto found = ExifOrientation(marker->data, marker->data_length)) {
+                orientation = *found;
+                break;
+            }
+        }
+    }
+    const unsigned largest = LargestScaleNumerator(info.image_width, info.image_height);
+    StreamPlan plan;
+    plan.streamable = largest != 0 && !TooShortForItsBlocks(info, data.size()) && orientation == 1
+        && info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK;
+    plan.progressive = jpeg_has_multiple_scans(&info);
+    plan.scale = std::min(ScaleNumerator(info.image_width, info.image_height, atLeast), largest);
+    info.scale_num = plan.scale;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    plan.size = QSize(int(info.output_width), int(info.output_height));
+    jpeg_destroy_decompress(&info);
+    return plan;
+}
+
+
 }  // namespace
 
 std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
@@ -488,4 +656,73 @@ QString CheckPictureFile(const QString& path)
         return {};
     }
     return JpegHeaderProblem(head, file.size());
+}
+
+QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, void (*adjustRow)(QRgb*, int), int threads)
+{
+    QFile file;
+    if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
+        return refused;
+    platform::BigBuffer data(size_t(file.size()));
+    data.resize(size_t(file.size()));
+    if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
+        return QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString());
+    const QByteArrayView bytes(data.data(), qsizetype(data.size()));
+    const StreamPlan plan = bytes.startsWith("BM") ? StreamPlan() : PlanStream(bytes, photo.size());
+    if (!plan.streamable) {
+        // Bitmaps, turned and CMYK pictures, and every file with something wrong: decoded whole.
+        PictureResult loaded = DecodePicture(bytes, photo.size());
+        if (loaded.picture.isNull())
+            return loaded.error;
+        if (adjustRow) {
+            uchar* bits = loaded.picture.bits();
+            const qsizetype stride = loaded.picture.bytesPerLine();
+            const int width = loaded.picture.width();
+            ParallelRows(0, loaded.picture.height(),
+                [&](int y) { adjustRow(reinterpret_cast<QRgb*>(bits + stride * y), width); });
+        }
+        FillPhoto(photo, loaded.picture, stretch);
+        return {};
+    }
+    photo.fill(Qt::white);
+    const RowResampler resampler(photo, PhotoTarget(photo.size(), plan.size, stretch), plan.size);
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // A progressive picture holds all its coefficients in every decoder: one is enough.
+    const int parts = plan.progressive ? 1 : std::clamp(resampler.Rows() / 64, 1, threads);
+    const std::vector<int> cuts = SplitRows(resampler.Rows(), parts);
+    std::vector<QString> errors(parts);
+    const auto decode = [&](int i) {
+        // Each decoder's rows go through its own buffer into its own part of the resampler.
+        class Sink : public RowSink {
+        public:
+            Sink(RowResampler::Part part, int width, void (*adjust)(QRgb*, int))
+                : m_part(std::move(part)), m_row(size_t(width) * 4), m_width(width), m_adjust(adjust) { }
+            uchar* Row(int) override { return m_row.data(); }
+            void Done(int) override
+            {
+                if (m_adjust)
+                    m_adjust(reinterpret_cast<QRgb*>(m_row.data()), m_width);
+                m_part.Feed(m_row.data());
+            }
+            RowResampler::Part m_part;
+
+        private:
+            std::vector<uchar> m_row;
+            int m_width;
+            void (*m_adjust)(QRgb*, int);
+        } sink(resampler.MakePart(cuts[i], cuts[i + 1]), plan.size.width(), adjustRow);
+        errors[i] = DecodeRows(bytes, plan.scale, plan.size.width(), sink.m_part.SourceBegin(), sink.m_part.SourceEnd(),
+            sink, nullptr);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < parts; ++i)
+            workers.emplace_back(decode, i);
+        decode(0);
+    }
+    for (const QString& error : errors)
+        if (!error.isEmpty())
+            return error;
+    return {};
 }

@@ -5,12 +5,12 @@
 // pixels it covers. When enlarging the radius is 1 and this is plain bilinear interpolation; when
 // shrinking by a factor s every destination pixel averages about 2s source pixels in each direction.
 // Weights are fixed-point (14 bits) and normalised per destination pixel; indices past an edge are
-// clamped to the edge. The horizontal pass writes 16-bit intermediates (value x 64) for every source
-// row; the vertical pass reads them and writes the destination rows. Both passes share their rows
-// between the cores: every row is independent of the others.
+// clamped to the edge. The horizontal pass writes 16-bit intermediates (value x 64) for each source row
+// into a ring of a few rows; a destination row is made by the vertical pass as soon as the last row its
+// taps need has arrived. Bands of destination rows are shared between the cores, each band filtering the
+// source rows it needs (the few it shares with the band above are filtered twice), so every destination
+// row comes out the same whichever band makes it.
 #include "sheet/Resample.h"
-
-#include "platform/BigBuffer.h"
 
 #include "sheet/Parallel.h"
 #include "sheet/Rounding.h"
@@ -74,6 +74,50 @@ Taps MakeTaps(int sourceLength, int destinationLength)
     return taps;
 }
 
+// One source row (32-bit) through the horizontal taps: `outW` pixels of three 16-bit channels, value x 64.
+void HorizontalRow(const uchar* in, uint16_t* out, const Taps& across, int outW)
+{
+    for (int x = 0; x < outW; ++x) {
+        const int32_t* w = across.weights.data() + across.offset[x];
+        const uchar* px = in + static_cast<size_t>(across.first[x]) * 4;
+        int32_t b = 0, g = 0, r = 0;
+        for (int t = 0; t < across.count[x]; ++t, px += 4) {
+            b += w[t] * px[0];
+            g += w[t] * px[1];
+            r += w[t] * px[2];
+        }
+        constexpr int shift = kWeightBits - 6;
+        constexpr int half = 1 << (shift - 1);
+        out[x * 3 + 0] = static_cast<uint16_t>(std::clamp((b + half) >> shift, 0, 255 << 6));
+        out[x * 3 + 1] = static_cast<uint16_t>(std::clamp((g + half) >> shift, 0, 255 << 6));
+        out[x * 3 + 2] = static_cast<uint16_t>(std::clamp((r + half) >> shift, 0, 255 << 6));
+    }
+}
+
+// One destination row from the `count` horizontally filtered rows its vertical taps `w` weigh (`rowAt(t)`
+// is the t-th): pixels [left, right) of `line`, where the target begins at `targetLeft`.
+template <typename RowAt>
+void VerticalRow(const RowAt& rowAt, const int32_t* w, int count, int outW, std::vector<int32_t>& acc, QRgb* line,
+    int left, int right, int targetLeft)
+{
+    acc.assign(static_cast<size_t>(outW) * 3, 0);
+    for (int t = 0; t < count; ++t) {
+        const uint16_t* row = rowAt(t);
+        for (int x = 0; x < outW; ++x) {
+            acc[x * 3 + 0] += w[t] * row[x * 3 + 0];
+            acc[x * 3 + 1] += w[t] * row[x * 3 + 1];
+            acc[x * 3 + 2] += w[t] * row[x * 3 + 2];
+        }
+    }
+    constexpr int shift = kWeightBits + 6;
+    constexpr int half = 1 << (shift - 1);
+    for (int x = left; x < right; ++x) {
+        const int s = x - targetLeft;
+        const auto channel = [&](int c) { return std::clamp((acc[s * 3 + c] + half) >> shift, 0, 255); };
+        line[x] = qRgba(channel(2), channel(1), channel(0), 255);
+    }
+}
+
 }  // namespace
 
 void ResampleInto(QImage& destination, const QRect& target, const QImage& picture)
@@ -84,62 +128,14 @@ void ResampleInto(QImage& destination, const QRect& target, const QImage& pictur
     const QImage source = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
         ? picture
         : picture.convertToFormat(QImage::Format_ARGB32);
-    const int outW = target.width();
-    const int outH = target.height();
-    const int inW = source.width();
-    const int inH = source.height();
-    const Taps across = MakeTaps(inW, outW);
-    const Taps down = MakeTaps(inH, outH);
-
-    // Horizontal pass over the source rows the vertical taps need (all of them, in practice).
-    const int rowFirst = down.first.front();
-    const int rowLast = down.first.back() + down.count.back() - 1;
-    const size_t middleSize = static_cast<size_t>(outW) * 3 * (rowLast - rowFirst + 1) * sizeof(uint16_t);
-    platform::BigBuffer middleBytes(middleSize);
-    middleBytes.resize(middleSize);
-    auto* middle = reinterpret_cast<uint16_t*>(middleBytes.data());
-    ParallelRows(rowFirst, rowLast + 1, [&](int y) {
-        const uchar* in = source.constScanLine(y);
-        uint16_t* out = middle + static_cast<size_t>(y - rowFirst) * outW * 3;
-        for (int x = 0; x < outW; ++x) {
-            const int32_t* w = across.weights.data() + across.offset[x];
-            const uchar* px = in + static_cast<size_t>(across.first[x]) * 4;
-            int32_t b = 0, g = 0, r = 0;
-            for (int t = 0; t < across.count[x]; ++t, px += 4) {
-                b += w[t] * px[0];
-                g += w[t] * px[1];
-                r += w[t] * px[2];
-            }
-            constexpr int shift = kWeightBits - 6;
-            constexpr int half = 1 << (shift - 1);
-            out[x * 3 + 0] = static_cast<uint16_t>(std::clamp((b + half) >> shift, 0, 255 << 6));
-            out[x * 3 + 1] = static_cast<uint16_t>(std::clamp((g + half) >> shift, 0, 255 << 6));
-            out[x * 3 + 2] = static_cast<uint16_t>(std::clamp((r + half) >> shift, 0, 255 << 6));
-        }
-    });
-
-    // Vertical pass straight into the destination rows that are visible.
-    ParallelRows(area.top(), area.bottom() + 1, [&](int y) {
-        thread_local std::vector<int32_t> acc;
-        acc.assign(static_cast<size_t>(outW) * 3, 0);
-        const int d = y - target.top();
-        const int32_t* w = down.weights.data() + down.offset[d];
-        for (int t = 0; t < down.count[d]; ++t) {
-            const uint16_t* row = middle + static_cast<size_t>(down.first[d] + t - rowFirst) * outW * 3;
-            for (int x = 0; x < outW; ++x) {
-                acc[x * 3 + 0] += w[t] * row[x * 3 + 0];
-                acc[x * 3 + 1] += w[t] * row[x * 3 + 1];
-                acc[x * 3 + 2] += w[t] * row[x * 3 + 2];
-            }
-        }
-        auto* line = reinterpret_cast<QRgb*>(destination.scanLine(y));
-        constexpr int shift = kWeightBits + 6;
-        constexpr int half = 1 << (shift - 1);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int s = x - target.left();
-            const auto channel = [&](int c) { return std::clamp((acc[s * 3 + c] + half) >> shift, 0, 255); };
-            line[x] = qRgba(channel(2), channel(1), channel(0), 255);
-        }
+    // Bands of destination rows on every core, each filtering the source rows it needs as it goes: the
+    // horizontally filtered rows are never held for the whole picture (60 MB for a 24-megapixel picture
+    // made into a photo at 1200 dpi), only a few for each band.
+    const RowResampler resampler(destination, target, source.size());
+    ParallelBands(0, resampler.Rows(), 64, [&](int first, int last) {
+        RowResampler::Part part = resampler.MakePart(first, last);
+        for (int y = part.SourceBegin(); y < part.SourceEnd(); ++y)
+            part.Feed(source.constScanLine(y));
     });
 }
 
@@ -179,4 +175,86 @@ void FillPhotoFrom(QImage& photo, const QImage& picture, const QRect& source)
     const QImage framed(picture.constScanLine(area.y()) + qsizetype(area.x()) * 4, area.width(), area.height(),
         picture.bytesPerLine(), picture.format());
     ResampleInto(photo, QRect(QPoint(0, 0), photo.size()), framed);
+}
+
+struct RowResampler::Plan {
+    uchar* bits = nullptr;  // the destination's pixels, detached once before any part writes to them
+    qsizetype stride = 0;
+    QRect target;
+    QRect area;
+    int outW = 0;
+    Taps across;
+    Taps down;
+    int maxTaps = 0;
+};
+
+RowResampler::RowResampler(QImage& destination, const QRect& target, QSize sourceSize)
+    : m_plan(std::make_unique<Plan>())
+{
+    Plan& plan = *m_plan;
+    plan.target = target;
+    plan.area = sourceSize.isEmpty() ? QRect() : target.intersected(destination.rect());
+    plan.outW = target.width();
+    if (plan.area.isEmpty())
+        return;
+    plan.bits = destination.bits();
+    plan.stride = destination.bytesPerLine();
+    plan.across = MakeTaps(sourceSize.width(), target.width());
+    plan.down = MakeTaps(sourceSize.height(), target.height());
+    plan.maxTaps = *std::max_element(plan.down.count.begin(), plan.down.count.end());
+}
+
+RowResampler::~RowResampler() = default;
+
+int RowResampler::Rows() const
+{
+    return m_plan->area.isEmpty() ? 0 : m_plan->area.height();
+}
+
+RowResampler::Part RowResampler::MakePart(int first, int last) const
+{
+    return Part(*m_plan, first, last);
+}
+
+RowResampler::Part::Part(const Plan& plan, int first, int last)
+    : m_plan(&plan)
+    , m_next(first)
+    , m_last(last)
+    , m_sourceBegin(0)
+    , m_sourceEnd(0)
+    , m_fed(0)
+    , m_ringRows(plan.maxTaps + 1)
+{
+    if (first >= last || plan.area.isEmpty())
+        return;
+    const int top = plan.area.top() - plan.target.top();
+    const Taps& down = plan.down;
+    m_sourceBegin = down.first[top + first];
+    for (int d = top + first; d < top + last; ++d)
+        m_sourceEnd = std::max(m_sourceEnd, down.first[d] + down.count[d]);
+    m_fed = m_sourceBegin;
+    m_ring.resize(static_cast<size_t>(plan.outW) * 3 * m_ringRows);
+}
+
+void RowResampler::Part::Feed(const uchar* row)
+{
+    const Plan& plan = *m_plan;
+    if (m_fed >= m_sourceEnd)
+        return;
+    const size_t rowSize = static_cast<size_t>(plan.outW) * 3;
+    HorizontalRow(row, m_ring.data() + rowSize * (m_fed % m_ringRows), plan.across, plan.outW);
+    ++m_fed;
+    const int top = plan.area.top() - plan.target.top();
+    const Taps& down = plan.down;
+    // Every destination row whose last tap has now arrived; its first tap is still in the ring.
+    while (m_next < m_last) {
+        const int d = top + m_next;
+        if (down.first[d] + down.count[d] > m_fed)
+            break;
+        const auto rowAt = [&](int t) { return m_ring.data() + rowSize * ((down.first[d] + t) % m_ringRows); };
+        VerticalRow(rowAt, down.weights.data() + down.offset[d], down.count[d], plan.outW, m_sums,
+            reinterpret_cast<QRgb*>(plan.bits + plan.stride * (plan.target.top() + d)), plan.area.left(),
+            plan.area.right() + 1, plan.target.left());
+        ++m_next;
+    }
 }

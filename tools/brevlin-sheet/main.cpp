@@ -312,6 +312,15 @@ void PaintPhoto(const Options& o, TIDPrinter& engine)
     if (turns % 2)
         atLeast.transpose();
     Stage("start");
+    if (turns == 0) {
+        // Decoded straight into the photo, never held whole.
+        const QString error = PaintPhotoFromFile(o.picture, engine.Photo(), !o.keepProportions,
+            o.greyscale ? GreyscaleRow : o.sepia ? SepiaToneRow : nullptr);
+        if (!error.isEmpty())
+            Fail(error);
+        Stage("picture decoded into the photo");
+        return;
+    }
     PictureResult loaded = LoadPictureFile(o.picture, atLeast);
     if (loaded.picture.isNull())
         Fail(loaded.error);
@@ -340,6 +349,7 @@ int Make(const Options& o)
     auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     const SheetRenderer renderer(engine->Layout(), engine->Photo());
+    engine.reset();  // the renderer keeps its own copy of the photo
     const QString error = WriteSheetFile(o.output, *type, renderer, page.wholePaper);
     if (!error.isEmpty())
         Fail(error);
