@@ -2,11 +2,13 @@
 #include "app/U_MainDlg.h"
 
 #include "app/AppEvents.h"
+#include "app/ControlNames.h"
 #include "app/Drawings.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
+#include "app/UserMessages.h"
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,6 +141,11 @@ MainDlgEnvironment MainDlgEnvironment::System()
     return environment;
 }
 
+void NameApplication()
+{
+    QCoreApplication::setApplicationName(TMainDlg::AppTitle());
+}
+
 void CloseOnTerminationRequest(TMainDlg& mainDlg)
 {
     platform::CallOnTerminationRequest([&mainDlg] {
@@ -223,6 +231,7 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
     m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
     m_langue->Loaded();
+    NameControlsByHints(this);
     FormCreate();
 }
 
@@ -291,11 +300,26 @@ void TMainDlg::FormCreate()
 
 void TMainDlg::showEvent(QShowEvent* event)
 {
+    // Centred once, when it first shows; where the user moves it afterwards is where it stays.
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen();
+    }
     QMainWindow::showEvent(event);
     ReportMoment("shown");
     // The start-up waits for the window to be on screen. Activation may come before the window shows, or
     // never (an X display without a window manager gives no focus): the first of the two starts it.
     QTimer::singleShot(0, this, &TMainDlg::AppEvtActivate);
+}
+
+void TMainDlg::CentreOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect placed = frameGeometry();
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
 }
 
 void TMainDlg::AppEvtActivate()
@@ -424,6 +448,8 @@ void TMainDlg::langueAfterLanguageSwitch()
 {
     setWindowTitle(Caption());
     BuildFormatList();
+    // The hints of every window have changed language, and with them what a screen reader says.
+    NameAllControlsByHints();
 }
 
 void TMainDlg::BuildFormatList()
@@ -599,7 +625,7 @@ bool TMainDlg::LoadPicture(const QString& path)
     // copied, and no message names the private copy instead of the user's file.
     if (const QString problem = CheckPictureFile(path); !problem.isEmpty()) {
         AddLogLine(m_log.get(), problem, kLogError);
-        ShowMessageBox(this, problem, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, problem), 0, 2);
         return false;
     }
     // The picture is decoded from a private copy written beside the working copy; only a picture that
@@ -618,7 +644,7 @@ bool TMainDlg::LoadPicture(const QString& path)
             QFile::remove(pending);
         loaded.error.replace(pending, path);
         AddLogLine(m_log.get(), loaded.error, kLogError);
-        ShowMessageBox(this, loaded.error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, loaded.error), 0, 2);
         return false;
     }
     if (copied) {
@@ -686,7 +712,7 @@ void TMainDlg::rot_btnClick()
     if (turned.isNull() && !m_ui->img->Picture().isNull()) {
         const QString error = QStringLiteral("Not enough memory to rotate the picture.");
         AddLogLine(m_log.get(), error, kLogError);
-        ShowMessageBox(this, error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, error), 0, 2);
         return;
     }
     ShowPicture(turned);
@@ -785,7 +811,7 @@ void TMainDlg::ReportPrinterError(const std::exception& error)
 {
     const QString text = QString::fromStdString(error.what());
     AddLogLine(m_log.get(), text, kLogError);
-    ShowMessageBox(this, text, 0, 2);
+    ShowMessageBox(this, TranslateMessage(m_mainTs, text), 0, 2);
 }
 
 void TMainDlg::opt_btnClick()
