@@ -95,7 +95,11 @@ void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo, Sheet
 bool Tpreviewdlg::ShowPreview()
 {
     FindUsbDrive();
-    return exec() == QDialog::Accepted;
+    const bool accepted = exec() == QDialog::Accepted;
+    // The source holds the main window's whole picture (about 100 MB for a phone photo) for lab sheets made
+    // while the preview is open; once it is closed the picture is the main window's business alone.
+    m_source.paintPhoto = nullptr;
+    return accepted;
 }
 
 void Tpreviewdlg::RestoreChoices()

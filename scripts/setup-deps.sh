@@ -19,7 +19,7 @@ packages=(
     libdlib-dev libdlib-data python3-skimage python-matplotlib-data
 )
 if [ "${1:-}" = "--bench" ]; then
-    packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)
+    packages+=(imagemagick libvips-tools libvips-dev hyperfine time libbenchmark-dev)
 fi
 # The Debian package: dpkg-shlibdeps finds its dependencies; lintian, desktop-file-validate and appstreamcli
 # check what it holds.
