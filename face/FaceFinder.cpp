@@ -39,8 +39,11 @@ constexpr const char* kLandmarkModel = "/usr/share/dlib/shape_predictor_68_face_
 // more, the second one of a twentieth: a head a tenth as high as the picture. Smaller faces give NoFace.
 constexpr int kFirstSide = 480;
 constexpr int kSecondSide = 1600;
-// Three times the height of the smallest face the detector finds, in working pixels.
-constexpr double kThreeSmallestFaces = 240;
+// Twice the height of the smallest face the detector finds, in working pixels: a face this high in a copy
+// shows any other face half as high or more. A face of at least kSeesSecondFaces shows those of 4/7 of its
+// height and more, which is taken as enough: a finer copy for the last few percent would double the time.
+constexpr double kTwiceSmallestFace = 160;
+constexpr long kSeesSecondFaces = 140;
 // A picture smaller than the first copy is enlarged at most this many times.
 constexpr int kMostEnlargement = 4;
 // Faces smaller than this share of the largest one are people in the background, not a second sitter.
@@ -58,7 +61,8 @@ constexpr double kCrownFromChin = 2.2;
 using Grey = dlib::array2d<unsigned char>;
 
 // A grey copy of `picture` reduced by the whole factor `factor`: each grey pixel is the mean of a
-// factor x factor block; in large blocks a regular subset of the block's pixels stands for it.
+// factor x factor block; in blocks of 6 and more a regular grid of 2 x 2 to 5 x 5 of the block's pixels stands
+// for it, which reads a fraction of a large picture's rows and still keeps the detector's edges clean.
 Grey ReducedGrey(const QImage& source, int factor)
 {
     QImage picture = source;
@@ -70,7 +74,7 @@ Grey ReducedGrey(const QImage& source, int factor)
     const int width = picture.width() / factor;
     const int height = picture.height() / factor;
     Grey reduced(height, width);
-    const int step = std::max(1, factor / 4);
+    const int step = std::max(1, factor / 3);
     const int samples = (factor + step - 1) / step;
     const uint32_t count = uint32_t(samples * samples);
     ParallelRows(0, height, [&](int y) {
@@ -407,11 +411,13 @@ FaceSearch FaceFinder::Find(const QImage& picture, QSize uprightSize) const
                 }
             return search;
         }
-        // A second face a third as high as the first may be too small for the detector in this copy: when the
-        // face is less than three times the smallest the detector sees, a finer copy is searched as well (no
-        // larger than the small-face search's), and its face is the one measured.
-        const int fineFactor = std::max(finestFactor, int(found.scale * double(found.faces.front().height()) / kThreeSmallestFaces));
-        if (found.faces.size() == 1 && fineFactor < found.scale) {
+        // A second face half as high as the first may be too small for the detector in this copy: when the face
+        // is small in it, a finer copy is searched as well (no larger than the small-face search's), and its face
+        // is the one measured. Smaller second faces count when a copy shows them; searching every copy fine
+        // enough for a third of the sitter's height would triple the time.
+        const long height = long(found.faces.front().height());
+        const int fineFactor = std::max(finestFactor, int(found.scale * double(height) / kTwiceSmallestFace));
+        if (found.faces.size() == 1 && height < kSeesSecondFaces && fineFactor < found.scale) {
             Pass fine = Search(detector, picture, fineFactor);
             if (!fine.faces.empty())
                 found = std::move(fine);
