@@ -148,6 +148,11 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("No printer is installed"),  // 136
         QStringLiteral("Unknown printer: %1"),  // 137
         QStringLiteral("Invalid JPEG file structure: missing SOS marker"),  // 138
+        // More country names of the format catalogue.
+        QStringLiteral("Argentina - Passport"),  // 139
+        // What the language list can tell the user.
+        QStringLiteral("Unable to write the template file \"%1\"%2"),  // 140
+        QStringLiteral("Format not supported in this revision"),  // 141
     };
     return texts;
 }
