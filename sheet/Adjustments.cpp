@@ -138,6 +138,16 @@ void ApplySepia(QImage& picture)
     ApplyToRows(picture, SepiaRow);
 }
 
+void GreyscaleRow(QRgb* line, int width)
+{
+    GreyRow(line, width);
+}
+
+void SepiaToneRow(QRgb* line, int width)
+{
+    SepiaRow(line, width);
+}
+
 QImage RotateQuarter(const QImage& picture)
 {
     // 32-bit pixels without premultiplied alpha; RGB32 has the same bits with alpha 255 and is read as it is.

@@ -13,6 +13,9 @@ QRgb SepiaPixel(QRgb pixel);
 // 32-bit RGB or ARGB becomes ARGB first; a shared copy is detached, so other copies keep their pixels.
 void ApplyGreyscale(QImage& picture);
 void ApplySepia(QImage& picture);
+// The same on one row of `width` pixels in place, for pictures worked on a row at a time.
+void GreyscaleRow(QRgb* line, int width);
+void SepiaToneRow(QRgb* line, int width);
 // A quarter turn clockwise: W x H becomes H x W and pixel (x, y) moves to (H - 1 - y, x). The result is
 // ARGB32; it is null for a null picture and when the memory for the result cannot be had.
 QImage RotateQuarter(const QImage& picture);

@@ -15,8 +15,9 @@ struct FormatRule {
     RuleRange head;                 // chin to crown (top of the hair)
     std::optional<RuleRange> eyes;  // eye line above the photo's bottom edge, where the rule gives one
     bool colour = false;            // the rule requires a colour photo
-    const char* source = "";        // where the numbers come from
+    const char* source = "";        // where the numbers come from (document / authority, and URL when public)
 };
 
 // The rule of catalogue index `index`; throws std::out_of_range outside 0..kFormatCount-1.
+// The table is converted on first use and never changes after; safe to read from any thread.
 const FormatRule& FormatRuleAt(int index);

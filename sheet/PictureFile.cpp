@@ -4,6 +4,8 @@
 #include "platform/BigBuffer.h"
 #include "platform/RegularFile.h"
 #include "sheet/Adjustments.h"
+#include "sheet/Parallel.h"
+#include "sheet/Resample.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -406,6 +410,121 @@ QString OpenPictureFile(const QString& path, QFile& file)
     return {};
 }
 
+// ---- Decoding straight into a photo --------------------------------------------------------------------
+
+// What the headers of a JPEG tell a decoding that feeds its rows to a resampler as they come.
+struct StreamPlan {
+    bool streamable = false;  // colour or grey, upright, and nothing the full decoding would refuse
+    bool progressive = false;
+    unsigned scale = 8;       // in eighths
+    QSize size;               // the decoded picture
+};
+
+StreamPlan PlanStream(QByteArrayView data, QSize atLeast)
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    if (setjmp(error.jump)) {
+        // Whatever is wrong is told by the full decoding.
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1) {
+            if (const auto found = ExifOrientation(marker->data, marker->data_length)) {
+                orientation = *found;
+                break;
+            }
+        }
+    }
+    const unsigned largest = LargestScaleNumerator(info.image_width, info.image_height);
+    StreamPlan plan;
+    plan.streamable = largest != 0 && !TooShortForItsBlocks(info, data.size()) && orientation == 1
+        && info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK;
+    plan.progressive = jpeg_has_multiple_scans(&info);
+    plan.scale = std::min(ScaleNumerator(info.image_width, info.image_height, atLeast), largest);
+    info.scale_num = plan.scale;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    plan.size = QSize(int(info.output_width), int(info.output_height));
+    jpeg_destroy_decompress(&info);
+    return plan;
+}
+
+// Decodes the rows `part` wants of the JPEG in `data` at `scale` eighths and feeds them to it, each changed by
+// `adjustRow` first when given. Rows above them are skipped: read, but neither transformed nor converted.
+// Returns the error sentence of a damaged or incomplete file, else an empty text.
+QString FeedRows(QByteArrayView data, unsigned scale, int width, RowResampler::Part& part,
+    void (*adjustRow)(QRgb*, int))
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    JpegProgress progress {};
+    progress.manager.progress_monitor = OnJpegProgress;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message));
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = scale;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != width)
+        ERREXIT(&info, JERR_WIDTH_OVERFLOW);  // the same bytes cannot change size; never trust that with a buffer
+    if (part.SourceBegin() > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(part.SourceBegin()));
+    while (int(info.output_scanline) < part.SourceEnd() && !error.truncated) {
+        JSAMPROW target = row.data();
+        jpeg_read_scanlines(&info, &target, 1);
+        if (error.truncated)
+            break;
+        if (adjustRow)
+            adjustRow(reinterpret_cast<QRgb*>(row.data()), width);
+        part.Feed(row.data());
+    }
+    const bool truncated = error.truncated;
+    if (!truncated && info.output_scanline == info.output_height)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return truncated ? Incomplete() : QString();
+}
+
+// Where the rows of `parts` decoders are best cut: each reads the compressed data from the top down to its
+// last row (the share `kEntropyShare` of the work a row costs) but transforms and converts only its own rows,
+// so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
+std::vector<int> SplitRows(int rows, int parts)
+{
+    constexpr double kEntropyShare = 0.3;
+    // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
+    std::vector<double> bounds { 0.0 };
+    for (int k = 0; k < parts; ++k)
+        bounds.push_back(1.0 + (1.0 - kEntropyShare) * bounds.back());
+    std::vector<int> cuts;
+    for (const double b : bounds)
+        cuts.push_back(int(std::lround(b / bounds.back() * rows)));
+    return cuts;
+}
+
 }  // namespace
 
 std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
@@ -494,4 +613,54 @@ QString CheckPictureFile(const QString& path)
         return {};
     }
     return JpegHeaderProblem(head, file.size());
+}
+
+QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, void (*adjustRow)(QRgb*, int), int threads)
+{
+    QFile file;
+    if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
+        return refused;
+    platform::BigBuffer data(size_t(file.size()));
+    data.resize(size_t(file.size()));
+    if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
+        return QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString());
+    const QByteArrayView bytes(data.data(), qsizetype(data.size()));
+    const StreamPlan plan = bytes.startsWith("BM") ? StreamPlan() : PlanStream(bytes, photo.size());
+    if (!plan.streamable) {
+        // Bitmaps, turned and CMYK pictures, and every file with something wrong: decoded whole.
+        PictureResult loaded = DecodePicture(bytes, photo.size());
+        if (loaded.picture.isNull())
+            return loaded.error;
+        if (adjustRow) {
+            uchar* bits = loaded.picture.bits();
+            const qsizetype stride = loaded.picture.bytesPerLine();
+            const int width = loaded.picture.width();
+            ParallelRows(0, loaded.picture.height(),
+                [&](int y) { adjustRow(reinterpret_cast<QRgb*>(bits + stride * y), width); });
+        }
+        FillPhoto(photo, loaded.picture, stretch);
+        return {};
+    }
+    photo.fill(Qt::white);
+    const RowResampler resampler(photo, PhotoTarget(photo.size(), plan.size, stretch), plan.size);
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // A progressive picture holds all its coefficients in every decoder: one is enough.
+    const int parts = plan.progressive ? 1 : std::clamp(resampler.Rows() / 64, 1, threads);
+    const std::vector<int> cuts = SplitRows(resampler.Rows(), parts);
+    std::vector<QString> errors(parts);
+    const auto decode = [&](int i) {
+        RowResampler::Part part = resampler.MakePart(cuts[i], cuts[i + 1]);
+        errors[i] = FeedRows(bytes, plan.scale, plan.size.width(), part, adjustRow);
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < parts; ++i)
+            workers.emplace_back(decode, i);
+        decode(0);
+    }
+    for (const QString& error : errors)
+        if (!error.isEmpty())
+            return error;
+    return {};
 }

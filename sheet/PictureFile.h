@@ -26,6 +26,15 @@ struct PictureResult {
 PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
 // The same, on the bytes of a file already in memory.
 PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
+// Paints `photo` (ARGB32) from the picture file at `path` exactly as FillPhoto(photo, picture, stretch) does
+// with the picture LoadPictureFile(path, photo.size()) gives, after `adjustRow` (when given) has changed each
+// of its rows in place. A JPEG that needs no turning is decoded straight into the resampler, a row at a
+// time, so the picture is never held whole; its rows are shared between `threads` decoders (0: one per
+// core), each of which reads the compressed data up to its own rows but decodes only those. Returns the
+// error sentence LoadPictureFile would give, or an empty text; after an error the photo's pixels are
+// undefined.
+QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, void (*adjustRow)(QRgb*, int) = nullptr,
+    int threads = 0);
 // What can be told of the picture file at `path` before it is copied or decoded, from its kind, its size
 // and its headers: an empty text when nothing is wrong yet, else the sentence LoadPictureFile would give.
 // Never blocks and reads at most the first half megabyte.

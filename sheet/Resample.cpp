@@ -74,6 +74,50 @@ Taps MakeTaps(int sourceLength, int destinationLength)
     return taps;
 }
 
+// One source row (32-bit) through the horizontal taps: `outW` pixels of three 16-bit channels, value x 64.
+void HorizontalRow(const uchar* in, uint16_t* out, const Taps& across, int outW)
+{
+    for (int x = 0; x < outW; ++x) {
+        const int32_t* w = across.weights.data() + across.offset[x];
+        const uchar* px = in + static_cast<size_t>(across.first[x]) * 4;
+        int32_t b = 0, g = 0, r = 0;
+        for (int t = 0; t < across.count[x]; ++t, px += 4) {
+            b += w[t] * px[0];
+            g += w[t] * px[1];
+            r += w[t] * px[2];
+        }
+        constexpr int shift = kWeightBits - 6;
+        constexpr int half = 1 << (shift - 1);
+        out[x * 3 + 0] = static_cast<uint16_t>(std::clamp((b + half) >> shift, 0, 255 << 6));
+        out[x * 3 + 1] = static_cast<uint16_t>(std::clamp((g + half) >> shift, 0, 255 << 6));
+        out[x * 3 + 2] = static_cast<uint16_t>(std::clamp((r + half) >> shift, 0, 255 << 6));
+    }
+}
+
+// One destination row from the `count` horizontally filtered rows its vertical taps `w` weigh (`rowAt(t)`
+// is the t-th): pixels [left, right) of `line`, where the target begins at `targetLeft`.
+template <typename RowAt>
+void VerticalRow(const RowAt& rowAt, const int32_t* w, int count, int outW, std::vector<int32_t>& acc, QRgb* line,
+    int left, int right, int targetLeft)
+{
+    acc.assign(static_cast<size_t>(outW) * 3, 0);
+    for (int t = 0; t < count; ++t) {
+        const uint16_t* row = rowAt(t);
+        for (int x = 0; x < outW; ++x) {
+            acc[x * 3 + 0] += w[t] * row[x * 3 + 0];
+            acc[x * 3 + 1] += w[t] * row[x * 3 + 1];
+            acc[x * 3 + 2] += w[t] * row[x * 3 + 2];
+        }
+    }
+    constexpr int shift = kWeightBits + 6;
+    constexpr int half = 1 << (shift - 1);
+    for (int x = left; x < right; ++x) {
+        const int s = x - targetLeft;
+        const auto channel = [&](int c) { return std::clamp((acc[s * 3 + c] + half) >> shift, 0, 255); };
+        line[x] = qRgba(channel(2), channel(1), channel(0), 255);
+    }
+}
+
 }  // namespace
 
 void ResampleInto(QImage& destination, const QRect& target, const QImage& picture)
@@ -99,47 +143,16 @@ void ResampleInto(QImage& destination, const QRect& target, const QImage& pictur
     middleBytes.resize(middleSize);
     auto* middle = reinterpret_cast<uint16_t*>(middleBytes.data());
     ParallelRows(rowFirst, rowLast + 1, [&](int y) {
-        const uchar* in = source.constScanLine(y);
-        uint16_t* out = middle + static_cast<size_t>(y - rowFirst) * outW * 3;
-        for (int x = 0; x < outW; ++x) {
-            const int32_t* w = across.weights.data() + across.offset[x];
-            const uchar* px = in + static_cast<size_t>(across.first[x]) * 4;
-            int32_t b = 0, g = 0, r = 0;
-            for (int t = 0; t < across.count[x]; ++t, px += 4) {
-                b += w[t] * px[0];
-                g += w[t] * px[1];
-                r += w[t] * px[2];
-            }
-            constexpr int shift = kWeightBits - 6;
-            constexpr int half = 1 << (shift - 1);
-            out[x * 3 + 0] = static_cast<uint16_t>(std::clamp((b + half) >> shift, 0, 255 << 6));
-            out[x * 3 + 1] = static_cast<uint16_t>(std::clamp((g + half) >> shift, 0, 255 << 6));
-            out[x * 3 + 2] = static_cast<uint16_t>(std::clamp((r + half) >> shift, 0, 255 << 6));
-        }
+        HorizontalRow(source.constScanLine(y), middle + static_cast<size_t>(y - rowFirst) * outW * 3, across, outW);
     });
 
     // Vertical pass straight into the destination rows that are visible.
     ParallelRows(area.top(), area.bottom() + 1, [&](int y) {
         thread_local std::vector<int32_t> acc;
-        acc.assign(static_cast<size_t>(outW) * 3, 0);
         const int d = y - target.top();
-        const int32_t* w = down.weights.data() + down.offset[d];
-        for (int t = 0; t < down.count[d]; ++t) {
-            const uint16_t* row = middle + static_cast<size_t>(down.first[d] + t - rowFirst) * outW * 3;
-            for (int x = 0; x < outW; ++x) {
-                acc[x * 3 + 0] += w[t] * row[x * 3 + 0];
-                acc[x * 3 + 1] += w[t] * row[x * 3 + 1];
-                acc[x * 3 + 2] += w[t] * row[x * 3 + 2];
-            }
-        }
-        auto* line = reinterpret_cast<QRgb*>(destination.scanLine(y));
-        constexpr int shift = kWeightBits + 6;
-        constexpr int half = 1 << (shift - 1);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int s = x - target.left();
-            const auto channel = [&](int c) { return std::clamp((acc[s * 3 + c] + half) >> shift, 0, 255); };
-            line[x] = qRgba(channel(2), channel(1), channel(0), 255);
-        }
+        const auto rowAt = [&](int t) { return middle + static_cast<size_t>(down.first[d] + t - rowFirst) * outW * 3; };
+        VerticalRow(rowAt, down.weights.data() + down.offset[d], down.count[d], outW, acc,
+            reinterpret_cast<QRgb*>(destination.scanLine(y)), area.left(), area.right() + 1, target.left());
     });
 }
 
@@ -179,4 +192,86 @@ void FillPhotoFrom(QImage& photo, const QImage& picture, const QRect& source)
     const QImage framed(picture.constScanLine(area.y()) + qsizetype(area.x()) * 4, area.width(), area.height(),
         picture.bytesPerLine(), picture.format());
     ResampleInto(photo, QRect(QPoint(0, 0), photo.size()), framed);
+}
+
+struct RowResampler::Plan {
+    uchar* bits = nullptr;  // the destination's pixels, detached once before any part writes to them
+    qsizetype stride = 0;
+    QRect target;
+    QRect area;
+    int outW = 0;
+    Taps across;
+    Taps down;
+    int maxTaps = 0;
+};
+
+RowResampler::RowResampler(QImage& destination, const QRect& target, QSize sourceSize)
+    : m_plan(std::make_unique<Plan>())
+{
+    Plan& plan = *m_plan;
+    plan.target = target;
+    plan.area = sourceSize.isEmpty() ? QRect() : target.intersected(destination.rect());
+    plan.outW = target.width();
+    if (plan.area.isEmpty())
+        return;
+    plan.bits = destination.bits();
+    plan.stride = destination.bytesPerLine();
+    plan.across = MakeTaps(sourceSize.width(), target.width());
+    plan.down = MakeTaps(sourceSize.height(), target.height());
+    plan.maxTaps = *std::max_element(plan.down.count.begin(), plan.down.count.end());
+}
+
+RowResampler::~RowResampler() = default;
+
+int RowResampler::Rows() const
+{
+    return m_plan->area.isEmpty() ? 0 : m_plan->area.height();
+}
+
+RowResampler::Part RowResampler::MakePart(int first, int last) const
+{
+    return Part(*m_plan, first, last);
+}
+
+RowResampler::Part::Part(const Plan& plan, int first, int last)
+    : m_plan(&plan)
+    , m_next(first)
+    , m_last(last)
+    , m_sourceBegin(0)
+    , m_sourceEnd(0)
+    , m_fed(0)
+    , m_ringRows(plan.maxTaps + 1)
+{
+    if (first >= last || plan.area.isEmpty())
+        return;
+    const int top = plan.area.top() - plan.target.top();
+    const Taps& down = plan.down;
+    m_sourceBegin = down.first[top + first];
+    for (int d = top + first; d < top + last; ++d)
+        m_sourceEnd = std::max(m_sourceEnd, down.first[d] + down.count[d]);
+    m_fed = m_sourceBegin;
+    m_ring.resize(static_cast<size_t>(plan.outW) * 3 * m_ringRows);
+}
+
+void RowResampler::Part::Feed(const uchar* row)
+{
+    const Plan& plan = *m_plan;
+    if (m_fed >= m_sourceEnd)
+        return;
+    const size_t rowSize = static_cast<size_t>(plan.outW) * 3;
+    HorizontalRow(row, m_ring.data() + rowSize * (m_fed % m_ringRows), plan.across, plan.outW);
+    ++m_fed;
+    const int top = plan.area.top() - plan.target.top();
+    const Taps& down = plan.down;
+    // Every destination row whose last tap has now arrived; its first tap is still in the ring.
+    while (m_next < m_last) {
+        const int d = top + m_next;
+        if (down.first[d] + down.count[d] > m_fed)
+            break;
+        const auto rowAt = [&](int t) { return m_ring.data() + rowSize * ((down.first[d] + t) % m_ringRows); };
+        VerticalRow(rowAt, down.weights.data() + down.offset[d], down.count[d], plan.outW, m_sums,
+            reinterpret_cast<QRgb*>(plan.bits + plan.stride * (plan.target.top() + d)), plan.area.left(),
+            plan.area.right() + 1, plan.target.left());
+        ++m_next;
+    }
 }

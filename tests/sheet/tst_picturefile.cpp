@@ -1,9 +1,14 @@
 // Tests of picture loading: JPEG and BMP, EXIF orientation, shrinking decode, and damaged or huge files.
 #include "sheet/PictureFile.h"
 
+#include "sheet/Adjustments.h"
+#include "sheet/Resample.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +155,37 @@ QByteArray Os2Bitmap(int width, int height, QRgb colour)
         + le16(1) + le16(24) + row.repeated(height);
 }
 
+// A picture with detail everywhere: gradients in every channel and noise from a fixed seed, so a row or
+// column out of place shows in the resampled photo.
+QImage Textured(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    QRandomGenerator noise(17);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 255 / width + int(noise.bounded(40))) % 256,
+                (y * 255 / height + int(noise.bounded(40))) % 256, ((x + y) * 3 + int(noise.bounded(40))) % 256));
+    return image;
+}
+
+QByteArray EncodeProgressive(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 }  // namespace
 
 class TestPictureFile : public QObject {
@@ -229,6 +265,59 @@ private slots:
         QCOMPARE(turned.picture.size(), QSize(300, 400));
     }
 
+    void photoPaintedStraightFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<bool>("stretch");
+        QTest::addColumn<int>("adjust");  // 0 none, 1 greyscale, 2 sepia
+        QTest::addColumn<int>("threads");
+        const QImage picture = Textured(720, 1000);
+        const QByteArray jpeg = Encode(picture, "JPG");
+        // Shrunk by the decoder to 3/8 (270 x 375) and resampled; the rows cut between decoders in every
+        // place of a 16-row band of the file.
+        QTest::newRow("one decoder") << jpeg << QSize(250, 330) << true << 0 << 1;
+        QTest::newRow("two decoders") << jpeg << QSize(250, 330) << true << 0 << 2;
+        QTest::newRow("three decoders, cuts elsewhere") << jpeg << QSize(251, 347) << true << 0 << 3;
+        QTest::newRow("seven decoders") << jpeg << QSize(250, 900) << true << 0 << 7;
+        QTest::newRow("enlarged") << jpeg << QSize(800, 1200) << true << 0 << 2;
+        QTest::newRow("proportions kept, empty band") << jpeg << QSize(300, 300) << false << 0 << 2;
+        QTest::newRow("greyscale") << jpeg << QSize(250, 330) << true << 1 << 2;
+        QTest::newRow("sepia") << jpeg << QSize(250, 330) << true << 2 << 2;
+        QTest::newRow("progressive") << EncodeProgressive(picture) << QSize(250, 330) << true << 0 << 2;
+        QTest::newRow("grey file") << Encode(picture.convertToFormat(QImage::Format_Grayscale8), "JPG") << QSize(250, 330)
+                                   << true << 0 << 2;
+        QTest::newRow("turned by EXIF") << WithOrientation(jpeg, 6) << QSize(250, 330) << true << 0 << 2;
+        QTest::newRow("bitmap") << Encode(picture, "BMP") << QSize(250, 330) << true << 2 << 2;
+    }
+
+    void photoPaintedStraightFromTheFile()
+    {
+        // Decoded a row at a time into the resampler, the photo must be exactly the one painted from the
+        // picture decoded whole.
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, photo);
+        QFETCH(bool, stretch);
+        QFETCH(int, adjust);
+        QFETCH(int, threads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture");
+        QVERIFY(WriteFile(path, file));
+        PictureResult loaded = LoadPictureFile(path, photo);
+        QVERIFY2(!loaded.picture.isNull(), qPrintable(loaded.error));
+        if (adjust == 1)
+            ApplyGreyscale(loaded.picture);
+        if (adjust == 2)
+            ApplySepia(loaded.picture);
+        QImage expected(photo, QImage::Format_ARGB32);
+        FillPhoto(expected, loaded.picture, stretch);
+        QImage painted(photo, QImage::Format_ARGB32);
+        painted.fill(Qt::black);
+        void (*row)(QRgb*, int) = adjust == 1 ? GreyscaleRow : adjust == 2 ? SepiaToneRow : nullptr;
+        QCOMPARE(PaintPhotoFromFile(path, painted, stretch, row, threads), QString());
+        QCOMPARE(painted, expected);
+    }
+
     void badFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -280,6 +369,15 @@ private slots:
         const PictureResult result = DecodePicture(bytes);
         QVERIFY(result.picture.isNull());
         QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        // Painted straight into a photo, by one decoder or by several, the file fails the same way.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture");
+        QVERIFY(WriteFile(path, bytes));
+        for (const int threads : { 1, 2 }) {
+            QImage photo(64, 80, QImage::Format_ARGB32);
+            const QString painted = PaintPhotoFromFile(path, photo, true, nullptr, threads);
+            QVERIFY2(painted.contains(error), qPrintable(painted));
+        }
     }
 
     void veryLargePhotoIsDecodedAtAReducedScale()

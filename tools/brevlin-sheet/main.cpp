@@ -439,6 +439,15 @@ void PaintPhoto(const Options& o, TIDPrinter& engine)
     if (QuarterTurns(o) % 2)
         atLeast.transpose();
     Stage("start");
+    if (turns == 0) {
+        // Decoded straight into the photo, never held whole.
+        const QString error = PaintPhotoFromFile(o.picture, engine.Photo(), !o.keepProportions,
+            o.greyscale ? GreyscaleRow : o.sepia ? SepiaToneRow : nullptr);
+        if (!error.isEmpty())
+            Fail(error);
+        Stage("picture decoded into the photo");
+        return;
+    }
     PictureResult loaded = LoadPictureFile(o.picture, atLeast);
     if (loaded.picture.isNull())
         Fail(loaded.error);
