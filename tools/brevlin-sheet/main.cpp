@@ -439,7 +439,7 @@ void PaintPhoto(const Options& o, TIDPrinter& engine)
     if (QuarterTurns(o) % 2)
         atLeast.transpose();
     Stage("start");
-    if (turns == 0) {
+    if (QuarterTurns(o) == 0) {
         // Decoded straight into the photo, never held whole.
         const QString error = PaintPhotoFromFile(o.picture, engine.Photo(), !o.keepProportions,
             o.greyscale ? GreyscaleRow : o.sepia ? SepiaToneRow : nullptr);
