@@ -18,16 +18,10 @@ enum class Unit {
     PercentOfHeight,
 };
 
-// The edge an eye line is measured from, as the authority measures it.
-enum class Edge {
-    Bottom,
-    Top,
-};
-
+// An eye line above the photo's bottom edge, in the row's unit.
 struct EyeSpan {
     double min = 0;
     double max = 0;
-    Edge from = Edge::Bottom;
 };
 
 struct RuleRow {
@@ -50,7 +44,8 @@ constexpr double Inches(int whole, int numerator = 0, int denominator = 1)
 }
 
 constexpr const char* kIcaoSource = "ICAO Doc 9303 proportions (no published national rule found)";
-constexpr const char* kEuSource = "EU and Schengen passport and visa photo guidance after ICAO Doc 9303: head 32 to 36 mm";
+constexpr const char* kEuSource = "EU member states' passport and Schengen visa photo guidance after ICAO Doc 9303: "
+                                  "head (chin to crown) 32 to 36 mm, colour";
 
 // Where no national rule is known, ICAO Doc 9303's proportions: a head of 70 % to 80 % of the photo's height.
 constexpr RuleRow Icao(const char* country)
@@ -58,82 +53,132 @@ constexpr RuleRow Icao(const char* country)
     return { country, Unit::PercentOfHeight, 70, 80, kNoEyes, kAnyColour, kIcaoSource };
 }
 
-// One row per catalogue index, in the catalogue's order, in the unit the authority states.
+// The 35 x 45 mm photo of the EU and Schengen guidance.
+constexpr RuleRow Eu(const char* country)
+{
+    return { country, Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource };
+}
+
+// One row per catalogue index, in the catalogue's order, in the unit the authority states. A rule written for
+// another photo size than the catalogue's is not carried over: the row falls back to ICAO's proportions.
 const RuleRow kRuleRows[] = {
     Icao("Albania"),  // 0 40 x 50 mm
     Icao("Argentina"),  // 1 1,5 x 1,5 in
     Icao("Argentina - Passport"),  // 2 40 x 40 mm
-    Icao("Australia"),  // 3 35 x 45 mm
-    RuleRow{ "Austria", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 4 35 x 45 mm
+    RuleRow{ "Australia", Unit::Mm, 32, 36, kNoEyes, kColour,
+        "Australian Passport Office, photo guidelines: chin to crown 32 to 36 mm, colour; "
+        "https://www.passports.gov.au/getting-passport-how-it-works/photo-guidelines" },  // 3 35 x 45 mm
+    Eu("Austria"),  // 4 35 x 45 mm
     Icao("Bahamas"),  // 5 2 x 2 in
     Icao("Belarus"),  // 6 40 x 50 mm
-    RuleRow{ "Belgium", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 7 35 x 45 mm
+    Eu("Belgium"),  // 7 35 x 45 mm
     Icao("Belize"),  // 8 2 x 2 in
     Icao("Bolivia"),  // 9 2 x 2 in
     Icao("Brazil - ID"),  // 10 30 x 40 mm
     Icao("Brazil - Passport"),  // 11 50 x 70 mm
-    RuleRow{ "Bulgaria", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 12 35 x 45 mm
-    RuleRow{ "Canada", Unit::Mm, 31, 36, kNoEyes, kColour,
-        "Immigration, Refugees and Citizenship Canada, passport photo specifications: chin to crown 31 to 36 mm" },  // 13 50 x 70 mm
+    Eu("Bulgaria"),  // 12 35 x 45 mm
+    RuleRow{ "Canada", Unit::Mm, 31, 36, kNoEyes, kAnyColour,
+        "Immigration, Refugees and Citizenship Canada, passport photo specifications: chin to crown 31 to 36 mm, "
+        "colour or black and white; "
+        "https://www.canada.ca/en/immigration-refugees-citizenship/services/canadian-passports/photos.html" },  // 13 50 x 70 mm
     Icao("Chile"),  // 14 30 x 40 mm
     RuleRow{ "China", Unit::Mm, 28, 33, kNoEyes, kColour,
-        "Chinese passport and visa photo standard: head 28 to 33 mm" },  // 15 33 x 48 mm
-    Icao("China 2G ID"),  // 16 26 x 32 mm
+        "Chinese embassies and consulates, passport and travel document photo requirements: head (chin to crown) "
+        "28 to 33 mm, colour" },  // 15 33 x 48 mm
+    RuleRow{ "China 2G ID", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
+        "ICAO Doc 9303 proportions (no published national rule found); colour: Ministry of Public Security, "
+        "GA 461-2004 (gives pixel positions only: hair top 7 to 21 px below the top edge, eyes at least 207 px "
+        "above the bottom edge of 441 px)" },  // 16 26 x 32 mm
     Icao("Colombia"),  // 17 1,5 x 2,5 in
-    RuleRow{ "Croatia", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 18 35 x 45 mm
-    RuleRow{ "Czech Republic", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 19 35 x 45 mm
-    RuleRow{ "Denmark", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 20 35 x 45 mm
+    Eu("Croatia"),  // 18 35 x 45 mm
+    Eu("Czech Republic"),  // 19 35 x 45 mm
+    Eu("Denmark"),  // 20 35 x 45 mm
     Icao("Estonia"),  // 21 40 x 50 mm
     Icao("Equator"),  // 22 35 x 45 mm
-    RuleRow{ "Finland", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 23 35 x 45 mm
-    RuleRow{ "France", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 24 35 x 45 mm
-    RuleRow{ "Germany", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 25 35 x 45 mm
-    Icao("Greece"),  // 26 40 x 60 mm
-    Icao("Hong Kong"),  // 27 40 x 50 mm
-    RuleRow{ "Hungary", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 28 35 x 45 mm
+    RuleRow{ "Finland", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
+        "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Finnish Police, passport photograph "
+        "instructions: black and white or colour" },  // 23 35 x 45 mm
+    Eu("France"),  // 24 35 x 45 mm
+    RuleRow{ "Germany", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
+        "Federal Ministry of the Interior and Bundesdruckerei, Fotomustertafel: face 32 to 36 mm from the tip of "
+        "the chin to the top of the head (hairstyle left aside; refused only below 27 or above 40 mm), black and "
+        "white or colour" },  // 25 35 x 45 mm
+    RuleRow{ "Greece", Unit::Mm, 31, 35, EyeSpan{ 30, 39 }, kColour,
+        "Hellenic Police, technical photograph standards for passports (2006): face from the jaw to the top of "
+        "the head 31 to 35 mm, eyes 30 to 39 mm above the bottom, natural colours; "
+        "https://www.minocp.gov.gr/en/2008/05/02/02-01-2006-technical-photograph-standards-for-the-new-passports/" },  // 26 40 x 60 mm
+    RuleRow{ "Hong Kong", Unit::Mm, 32, 36, kNoEyes, kColour,
+        "Immigration Department of Hong Kong, photo requirements for travel documents: chin to crown 32 to 36 mm, "
+        "colour; https://www.immd.gov.hk/eng/residents/immigration/traveldoc/photorequirements.html" },  // 27 40 x 50 mm
+    Eu("Hungary"),  // 28 35 x 45 mm
     Icao("Hungary - Traffic board"),  // 29 40 x 40 mm
-    Icao("India"),  // 30 2 x 2 in
+    RuleRow{ "India", Unit::In, Inches(1), Inches(1, 3, 8), EyeSpan{ Inches(1, 1, 8), Inches(1, 3, 8) },
+        kColour,
+        "Indian missions in the United States, passport photo specifications for 2 x 2 in photos: head 1 to "
+        "1 3/8 in, eyes 1 1/8 to 1 3/8 in above the bottom, colour" },  // 30 2 x 2 in
     Icao("Indonesia"),  // 31 2 x 2 in
-    RuleRow{ "Ireland", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 32 35 x 45 mm
+    RuleRow{ "Ireland", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
+        "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Department of Foreign Affairs: paper "
+        "photos may be black and white (online photos colour); https://www.dfa.ie/passportonline/photographerguidelines/" },  // 32 35 x 45 mm
     Icao("Israel"),  // 33 35 x 45 mm
-    RuleRow{ "Italy", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 34 35 x 45 mm
+    Eu("Italy"),  // 34 35 x 45 mm
     Icao("Italy - Passport"),  // 35 40 x 40 mm
     Icao("Italy - Driving Licence"),  // 36 33 x 40 mm
     Icao("Jamaica"),  // 37 2 x 2 in
     Icao("Japan - Visa"),  // 38 35 x 45 mm
-    Icao("Japan - ID"),  // 39 30 x 40 mm
+    RuleRow{ "Japan - ID", Unit::Mm, 22, 28, kNoEyes, kAnyColour,
+        "Immigration Services Agency of Japan, photo standard for residence applications: face from the top of "
+        "the head (hair included) to the chin 25 mm +/- 3 mm, colour or monochrome; "
+        "https://www.moj.go.jp/isa/applications/status/photo_info_00002.html" },  // 39 30 x 40 mm
     Icao("Kenya"),  // 40 35 x 45 mm
     Icao("Lebanon"),  // 41 2 x 2 in
     Icao("Malaysia"),  // 42 2 x 2 in
     Icao("Mexico"),  // 43 25 x 30 mm
     Icao("Morocco"),  // 44 35 x 45 mm
-    RuleRow{ "Netherlands", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 45 35 x 45 mm
-    Icao("New Zealand"),  // 46 35 x 45 mm
+    RuleRow{ "Netherlands", Unit::Mm, 26, 30, kNoEyes, kColour,
+        "Ministry of the Interior (RvIG), Fotomatrix: from age 11, chin to crown 26 to 30 mm, colour; "
+        "https://www.government.nl/documents/publications/2020/06/18/photo-specification-guidelines-2020" },  // 45 35 x 45 mm
+    RuleRow{ "New Zealand", Unit::Mm, 32, 36, kNoEyes, kColour,
+        "Department of Internal Affairs, passport photo requirements: head 32 mm (70 %) to 36 mm (80 %), colour "
+        "(black and white not accepted)" },  // 46 35 x 45 mm
     Icao("Nigeria"),  // 47 35 x 45 mm
     Icao("Norway"),  // 48 35 x 45 mm
     Icao("Pakistan"),  // 49 2 x 2 in
     Icao("Panama"),  // 50 35 x 45 mm
     Icao("Peru"),  // 51 2 x 2 in
     Icao("Philippines"),  // 52 35 x 45 mm
-    RuleRow{ "Poland", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 53 35 x 45 mm
-    RuleRow{ "Portugal", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 54 35 x 45 mm
-    RuleRow{ "Romania", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 55 35 x 45 mm
-    Icao("Russia"),  // 56 35 x 45 mm
-    Icao("Singapore"),  // 57 35 x 45 mm
-    Icao("South Africa"),  // 58 35 x 45 mm
-    Icao("Spain"),  // 59 26 x 32 mm
-    RuleRow{ "Sweden", Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource },  // 60 35 x 45 mm
-    Icao("Switzerland"),  // 61 35 x 45 mm
+    Eu("Poland"),  // 53 35 x 45 mm
+    Eu("Portugal"),  // 54 35 x 45 mm
+    Eu("Romania"),  // 55 35 x 45 mm
+    RuleRow{ "Russia", Unit::PercentOfHeight, 70, 80, kNoEyes, kAnyColour,
+        "Ministry of Internal Affairs of Russia, passport regulation: face oval 70 % to 80 % of the photo, black "
+        "and white or colour" },  // 56 35 x 45 mm
+    RuleRow{ "Singapore", Unit::Mm, 25, 35, kNoEyes, kColour,
+        "Immigration and Checkpoints Authority, photo guidelines: chin to crown 25 to 35 mm, colour; "
+        "https://www.ica.gov.sg/photo-guidelines" },  // 57 35 x 45 mm
+    RuleRow{ "South Africa", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
+        "Department of Home Affairs, passport and ID photograph specifications: face 70 % to 80 % of the "
+        "photograph, colour for passports" },  // 58 35 x 45 mm
+    RuleRow{ "Spain", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
+        "ICAO Doc 9303 proportions (no published national rule found); colour: Ministry of the Interior, DNI "
+        "photo 32 x 26 mm in colour on a white background" },  // 59 26 x 32 mm
+    Eu("Sweden"),  // 60 35 x 45 mm
+    RuleRow{ "Switzerland", Unit::Mm, 29, 34, kNoEyes, kAnyColour,
+        "Federal Office of Police (fedpol), Fotomustertafel for passports and identity cards: face height 29 to "
+        "34 mm" },  // 61 35 x 45 mm
     Icao("Taiwan"),  // 62 50 x 50 mm
     Icao("Tanzania"),  // 63 35 x 45 mm
     Icao("Thailand"),  // 64 2 x 2 in
     Icao("Trinidad and Tobago"),  // 65 43 x 53 mm
     Icao("Turkey"),  // 66 35 x 45 mm
     Icao("Turkey"),  // 67 45 x 60 mm
-    Icao("United Kingdom"),  // 68 35 x 45 mm
-    RuleRow{ "United States", Unit::In, Inches(1), Inches(1, 3, 8), EyeSpan{ Inches(1, 1, 8), Inches(1, 3, 8), Edge::Bottom }, kColour,
-        "U.S. Department of State, photo requirements: head 1 to 1 3/8 in, eyes 1 1/8 to 1 3/8 in above the bottom; "
-        "https://travel.state.gov/content/travel/en/passports/how-apply/photos.html" },  // 69 2 x 2 in
+    RuleRow{ "United Kingdom", Unit::Mm, 29, 34, kNoEyes, kColour,
+        "HM Passport Office, photos for passports: crown of the head to the chin 29 to 34 mm, colour; "
+        "https://www.gov.uk/photos-for-passports" },  // 68 35 x 45 mm
+    RuleRow{ "United States", Unit::In, Inches(1), Inches(1, 3, 8),
+        EyeSpan{ Inches(1, 1, 8), Inches(1, 3, 8) }, kColour,
+        "U.S. Department of State, passport photo requirements: head 1 to 1 3/8 in, eyes 1 1/8 to 1 3/8 in above "
+        "the bottom, colour; https://travel.state.gov/content/travel/en/passports/how-apply/photos.html" },  // 69 2 x 2 in
     Icao("Venezuela"),  // 70 2 x 2 in
     Icao("Zimbabwe"),  // 71 35 x 45 mm
 };
@@ -178,8 +223,7 @@ std::array<FormatRule, kFormatCount> ConvertRows()
         FormatRule& rule = rules[i];
         rule.head = { Fraction(row.headMin, row.unit, height), Fraction(row.headMax, row.unit, height) };
         if (row.eyes) {
-            const RuleRange span { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
-            rule.eyes = row.eyes->from == Edge::Bottom ? span : RuleRange { 1 - span.max, 1 - span.min };
+            rule.eyes = RuleRange { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
         }
         rule.colour = row.colour;
         rule.source = row.source;

@@ -29,12 +29,17 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<RuleRange>("head");
         QTest::addColumn<std::optional<RuleRange>>("eyes");
-        QTest::newRow("EU 35 x 45 mm") << 19 << RuleRange { 32 / 45.0, 36 / 45.0 } << std::optional<RuleRange>();
-        QTest::newRow("Canada 50 x 70 mm") << 13 << RuleRange { 31 / 70.0, 36 / 70.0 } << std::optional<RuleRange>();
-        QTest::newRow("China 33 x 48 mm") << 15 << RuleRange { 28 / 48.0, 33 / 48.0 } << std::optional<RuleRange>();
+        QTest::addColumn<bool>("colour");
+        const std::optional<RuleRange> none;
+        QTest::newRow("EU 35 x 45 mm") << 19 << RuleRange { 32 / 45.0, 36 / 45.0 } << none << true;
+        QTest::newRow("Canada 50 x 70 mm, black and white allowed")
+            << 13 << RuleRange { 31 / 70.0, 36 / 70.0 } << none << false;
+        QTest::newRow("China 33 x 48 mm") << 15 << RuleRange { 28 / 48.0, 33 / 48.0 } << none << true;
         // Inches over inches: 1 to 1 3/8 in of 2 in, eyes 1 1/8 to 1 3/8 in above the bottom.
         QTest::newRow("United States 2 x 2 in")
-            << 69 << RuleRange { 0.5, 0.6875 } << std::optional<RuleRange>(RuleRange { 0.5625, 0.6875 });
+            << 69 << RuleRange { 0.5, 0.6875 } << std::optional<RuleRange>(RuleRange { 0.5625, 0.6875 }) << true;
+        QTest::newRow("Greece 40 x 60 mm, eyes in millimetres")
+            << 26 << RuleRange { 31 / 60.0, 35 / 60.0 } << std::optional<RuleRange>(RuleRange { 0.5, 0.65 }) << true;
     }
 
     void knownRules()
@@ -42,6 +47,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(RuleRange, head);
         QFETCH(std::optional<RuleRange>, eyes);
+        QFETCH(bool, colour);
         const FormatRule& rule = FormatRuleAt(index);
         QCOMPARE(rule.head.min, head.min);
         QCOMPARE(rule.head.max, head.max);
@@ -50,7 +56,7 @@ private slots:
             QCOMPARE(rule.eyes->min, eyes->min);
             QCOMPARE(rule.eyes->max, eyes->max);
         }
-        QVERIFY(rule.colour);
+        QCOMPARE(rule.colour, colour);
         QVERIFY(std::strlen(rule.source) > 0);
     }
 
@@ -76,7 +82,7 @@ private slots:
 
     void fallbackRowsAreIcaoProportions()
     {
-        // A format without a national rule gets ICAO's 70 % to 80 % of the height and nothing more.
+        // A format without a national head rule gets ICAO's 70 % to 80 % of the height and no eye line.
         int fallbacks = 0;
         for (int i = 0; i < kFormatCount; ++i) {
             const FormatRule& rule = FormatRuleAt(i);
@@ -85,7 +91,6 @@ private slots:
             ++fallbacks;
             QCOMPARE(rule.head, (RuleRange { 0.7, 0.8 }));
             QVERIFY2(!rule.eyes, Describe(i));
-            QVERIFY2(!rule.colour, Describe(i));
         }
         QVERIFY(fallbacks < kFormatCount);
     }
