@@ -45,8 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillmoor <${BREVLIN_MAKER_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BREVLIN_MAKER_SITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What dpkg-shlibdeps cannot see, because Qt loads it as a plug-in: the platform plug-ins that show a window at
-# all, and the SVG plug-in that draws the buttons' pictures.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# all, and the SVG plug-in that draws the buttons' pictures; nor the face finder's landmark model, a data file.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libdlib-data")
 # Printing needs a CUPS scheduler, F1 and the log need a desktop opener, and Qt's own dialogs speak the
 # chosen language through Qt's translations.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils, qt6-translations-l10n")

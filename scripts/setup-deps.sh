@@ -6,13 +6,15 @@ set -euo pipefail
 # Run and test: the SVG plugins that draw the buttons' pictures, the CUPS scheduler with the virtual PDF
 # printer, poppler to rasterise printed PDFs, a font for PDF pages, Xvfb for a screenshot on machines
 # without a display, openssl to make the update check's test certificates, gettext to check the
-# translators' catalogues. scdoc writes the manual pages, groff checks them.
+# translators' catalogues. scdoc writes the manual pages, groff checks them. dlib and its landmark model find
+# faces; the face finder's tests read portraits that scikit-image and matplotlib ship.
 packages=(
     g++ cmake ninja-build pkg-config scdoc
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
     libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
     libqt6svg6 xvfb xauth openssl gettext groff-base
+    libdlib-dev libdlib-data python3-skimage python-matplotlib-data
 )
 if [ "${1:-}" = "--bench" ]; then
     packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)

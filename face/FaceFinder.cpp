@@ -1,0 +1,374 @@
+// The face finder: dlib's HOG face detector and 68-point landmark cascade on a reduced grey copy of the picture.
+//
+// How a search goes: the picture is reduced by a whole factor to a grey copy whose longer side is about
+// kFirstSide pixels (each grey pixel the mean of a block of the picture), and the detector looks for faces
+// there. A portrait's face fills a good part of the picture, so it is found at that size, which is what keeps
+// a search fast. When none is found, a larger copy (kSecondSide) is searched for a smaller face; then the
+// first copy turned a quarter each way, to tell a picture lying on its side from one without a face. On the
+// one face found, the landmark cascade places 68 points; the eye centres are the means of each eye's six
+// points, the chin is the lowest point of the jaw line, and the crown is estimated from those.
+#include "face/FaceFinder.h"
+
+#include "sheet/Parallel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <dlib/image_processing.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <numbers>
+
+namespace {
+
+// Where Debian's libdlib-data installs the 68-point landmark model; BREVLIN_FACE_MODEL names another file.
+constexpr const char* kLandmarkModel = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
+
+// The longer side, in pixels, of the grey copies searched: the detector finds faces from about 80 pixels
+// high (its box, brows to chin), so the first copy finds a face of a sixth of the picture's longer side and
+// more, the second one of a twentieth: a head a tenth as high as the picture. Smaller faces give NoFace.
+constexpr int kFirstSide = 480;
+constexpr int kSecondSide = 1600;
+// Three times the height of the smallest face the detector finds, in working pixels.
+constexpr double kThreeSmallestFaces = 240;
+// A picture smaller than the first copy is enlarged at most this many times.
+constexpr int kMostEnlargement = 4;
+// Faces smaller than this share of the largest one are people in the background, not a second sitter.
+constexpr double kBackgroundFace = 1.0 / 3.0;
+// How sure the detector must be of a face beside the sitter's to count it (its own scale: 0 is its threshold,
+// clear faces score from about 0.5).
+constexpr double kSecondFaceConfidence = 0.3;
+// An eye line tilted further than this is a head rolled to the side, or a picture turned.
+constexpr double kMostRollDegrees = 35;
+// The crown lies on the line from the chin through the midpoint of the eyes, this many times as far from the
+// chin as the eyes are. Measured by eye on two portraits: 2.15 to the top of a full head of hair
+// (scikit-image's astronaut), 2.22 to the top of a peaked cap (matplotlib's Grace Hopper).
+constexpr double kCrownFromChin = 2.2;
+
+using Grey = dlib::array2d<unsigned char>;
+
+// A grey copy of `picture` reduced by the whole factor `factor`: each grey pixel is the mean of a
+// factor x factor block; in large blocks a regular subset of the block's pixels stands for it.
+Grey ReducedGrey(const QImage& source, int factor)
+{
+    QImage picture = source;
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+        && format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_Grayscale8)
+        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool grey = picture.format() == QImage::Format_Grayscale8;
+    const int width = picture.width() / factor;
+    const int height = picture.height() / factor;
+    Grey reduced(height, width);
+    const int step = std::max(1, factor / 4);
+    const int samples = (factor + step - 1) / step;
+    const uint32_t count = uint32_t(samples * samples);
+    ParallelRows(0, height, [&](int y) {
+        unsigned char* out = &reduced[y][0];
+        for (int x = 0; x < width; ++x) {
+            uint32_t sum = 0;
+            for (int dy = 0; dy < factor; dy += step) {
+                const uchar* line = picture.constScanLine(y * factor + dy);
+                if (grey) {
+                    for (int dx = 0; dx < factor; dx += step)
+                        sum += uint32_t(line[x * factor + dx]) << 8;
+                } else {
+                    const auto* pixels = reinterpret_cast<const QRgb*>(line) + x * factor;
+                    for (int dx = 0; dx < factor; dx += step) {
+                        const QRgb rgb = pixels[dx];
+                        sum += uint32_t(qRed(rgb)) * 77 + uint32_t(qGreen(rgb)) * 150 + uint32_t(qBlue(rgb)) * 29;
+                    }
+                }
+            }
+            out[x] = static_cast<unsigned char>((sum / count + 128) >> 8);
+        }
+    });
+    return reduced;
+}
+
+// `grey` turned a quarter: clockwise or counter-clockwise.
+Grey QuarterTurned(const Grey& grey, bool clockwise)
+{
+    const long rows = grey.nr();
+    const long columns = grey.nc();
+    Grey turned(columns, rows);
+    for (long y = 0; y < columns; ++y)
+        for (long x = 0; x < rows; ++x)
+            turned[y][x] = clockwise ? grey[rows - 1 - x][y] : grey[x][columns - 1 - y];
+    return turned;
+}
+
+// `grey` enlarged `times` times, bilinear, pixel centres kept in place.
+Grey Enlarged(const Grey& grey, int times)
+{
+    const long rows = grey.nr();
+    const long columns = grey.nc();
+    Grey enlarged(rows * times, columns * times);
+    for (long y = 0; y < enlarged.nr(); ++y) {
+        const double sy = std::clamp((y + 0.5) / times - 0.5, 0.0, double(rows - 1));
+        const long y0 = std::min(long(sy), rows - 1);
+        const long y1 = std::min(y0 + 1, rows - 1);
+        const double fy = sy - double(y0);
+        for (long x = 0; x < enlarged.nc(); ++x) {
+            const double sx = std::clamp((x + 0.5) / times - 0.5, 0.0, double(columns - 1));
+            const long x0 = std::min(long(sx), columns - 1);
+            const long x1 = std::min(x0 + 1, columns - 1);
+            const double fx = sx - double(x0);
+            const double top = grey[y0][x0] + fx * (grey[y0][x1] - grey[y0][x0]);
+            const double bottom = grey[y1][x0] + fx * (grey[y1][x1] - grey[y1][x0]);
+            enlarged[y][x] = static_cast<unsigned char>(std::lround(top + fy * (bottom - top)));
+        }
+    }
+    return enlarged;
+}
+
+QPointF ToPoint(const dlib::point& point) { return QPointF(double(point.x()), double(point.y())); }
+
+QPointF Mean(const dlib::full_object_detection& shape, int first, int count)
+{
+    QPointF sum;
+    for (int i = first; i < first + count; ++i)
+        sum += ToPoint(shape.part(i));
+    return sum / count;
+}
+
+QString DefaultCacheFolder()
+{
+    const QString own = qEnvironmentVariable("BREVLIN_FACE_CACHE");
+    if (!own.isEmpty())
+        return own;
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/brevlin");
+}
+
+} // namespace
+
+const char* FaceStatusText(FaceStatus status)
+{
+    switch (status) {
+    case FaceStatus::Found:
+        return "face found";
+    case FaceStatus::NoFace:
+        return "no face found";
+    case FaceStatus::SeveralFaces:
+        return "several faces";
+    case FaceStatus::Turned:
+        return "the face is turned";
+    case FaceStatus::ModelUnavailable:
+        return "the face models could not be read";
+    }
+    return "unknown";
+}
+
+struct FaceFinder::Models {
+    std::mutex mutex;  // held while loading
+    std::atomic<bool> tried { false };
+    bool loaded = false;
+    QString error;
+    QString cacheFolder = DefaultCacheFolder();
+    dlib::frontal_face_detector detector;
+    dlib::shape_predictor landmarks;
+};
+
+FaceFinder::FaceFinder()
+    : m_models(std::make_unique<Models>())
+{
+}
+
+FaceFinder::~FaceFinder() = default;
+
+void FaceFinder::SetCacheFolder(const QString& folder)
+{
+    const std::lock_guard lock(m_models->mutex);
+    m_models->cacheFolder = folder;
+}
+
+bool FaceFinder::Load() { return LoadedModels().loaded; }
+
+QString FaceFinder::LoadError() const
+{
+    const std::lock_guard lock(m_models->mutex);
+    return m_models->error;
+}
+
+FaceFinder::Models& FaceFinder::LoadedModels() const
+{
+    Models& models = *m_models;
+    if (models.tried.load(std::memory_order_acquire))
+        return models;
+    const std::lock_guard lock(models.mutex);
+    if (models.tried.load(std::memory_order_relaxed))
+        return models;
+    QString path = qEnvironmentVariable("BREVLIN_FACE_MODEL");
+    if (path.isEmpty())
+        path = QString::fromLatin1(kLandmarkModel);
+    if (!QFileInfo(path).isFile()) {
+        models.error = QStringLiteral("The face landmark model %1 is missing (Debian package libdlib-data).").arg(path);
+    } else {
+        try {
+            dlib::deserialize(path.toStdString()) >> models.landmarks;
+            models.detector = dlib::get_frontal_face_detector();
+            if (models.landmarks.num_parts() != 68)
+                models.error = QStringLiteral("The face landmark model %1 does not place 68 points.").arg(path);
+            else
+                models.loaded = true;
+        } catch (const std::exception& e) {
+            models.error = QStringLiteral("The face landmark model %1 is damaged: %2").arg(path, QString::fromLocal8Bit(e.what()).simplified());
+        }
+    }
+    models.tried.store(true, std::memory_order_release);
+    return models;
+}
+
+namespace {
+
+// The faces in `grey` of a size comparable to the largest one's, the most certain first. A second face counts
+// only when the detector is fairly sure of it: patterns it barely takes for a face (a badge, a print on a shirt)
+// are common in large copies of a portrait.
+std::vector<dlib::rectangle> ComparableFaces(dlib::frontal_face_detector& detector, const Grey& grey)
+{
+    if (grey.nr() < 40 || grey.nc() < 40)
+        return {};
+    std::vector<dlib::rect_detection> found;
+    detector(grey, found);
+    std::vector<dlib::rectangle> faces;
+    if (found.empty())
+        return faces;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.detection_confidence > b.detection_confidence; });
+    long largest = 0;
+    for (const dlib::rect_detection& face : found)
+        largest = std::max(largest, long(face.rect.height()));
+    for (const dlib::rect_detection& face : found)
+        if (double(face.rect.height()) >= largest * kBackgroundFace && (faces.empty() || face.detection_confidence >= kSecondFaceConfidence))
+            faces.push_back(face.rect);
+    return faces;
+}
+
+// One working copy searched: how many picture pixels a working pixel spans, its pixels and the comparable
+// faces found there.
+struct Pass {
+    double scale = 0;
+    Grey grey;
+    std::vector<dlib::rectangle> faces;
+};
+
+// Searches a copy of `picture` reduced by the whole factor `factor`; a `factor` below 1 enlarges a picture
+// smaller than the first copy to about that copy's size (a reduced copy handed in by the caller).
+Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int factor)
+{
+    Pass pass;
+    if (factor >= 1) {
+        pass.scale = factor;
+        pass.grey = ReducedGrey(picture, factor);
+    } else {
+        const int longSide = std::max(picture.width(), picture.height());
+        const int times = std::clamp((kFirstSide + longSide / 2) / longSide, 1, kMostEnlargement);
+        pass.scale = 1.0 / times;
+        pass.grey = times > 1 ? Enlarged(ReducedGrey(picture, 1), times) : ReducedGrey(picture, 1);
+    }
+    pass.faces = ComparableFaces(detector, pass.grey);
+    return pass;
+}
+
+// The marks of the one face of `pass`, in the pixels of a picture of `upright`, or the reason there are none.
+FaceSearch Marks(const dlib::shape_predictor& landmarks, const Pass& pass, QSize pictureSize, QSize upright)
+{
+    FaceSearch search;
+    const dlib::rectangle& box = pass.faces.front();
+    const dlib::full_object_detection shape = landmarks(pass.grey, box);
+    const QPointF eyeA = Mean(shape, 36, 6);
+    const QPointF eyeB = Mean(shape, 42, 6);
+    const QPointF chin = ToPoint(shape.part(8));
+    const QPointF eyeLine = eyeB - eyeA;
+    const double roll = std::atan2(eyeLine.y(), eyeLine.x()) * 180 / std::numbers::pi;
+    if (std::abs(roll) > kMostRollDegrees) {
+        search.status = FaceStatus::Turned;
+        return search;
+    }
+    const QPointF eyes = (eyeA + eyeB) / 2;
+    const double eyeGap = std::hypot(eyeLine.x(), eyeLine.y());
+    const double chinDrop = std::hypot(chin.x() - eyes.x(), chin.y() - eyes.y());
+    // Landmarks that do not look like a face (eyes on top of each other, a chin at the eyes) are not reported.
+    if (eyeGap < 0.15 * double(box.width()) || chinDrop < 0.5 * eyeGap || chin.y() <= eyes.y())
+        return search;
+    // A working pixel spans `scale` picture pixels each way; marks go to the upright picture's pixels.
+    const double scale = pass.scale;
+    const double sx = double(upright.width()) / pictureSize.width();
+    const double sy = double(upright.height()) / pictureSize.height();
+    const auto toUpright = [&](QPointF p) {
+        return QPointF((p.x() + 0.5) * scale * sx - 0.5, (p.y() + 0.5) * scale * sy - 0.5);
+    };
+    search.status = FaceStatus::Found;
+    search.marks.face = QRectF(toUpright(QPointF(double(box.left()) - 0.5, double(box.top()) - 0.5)),
+        toUpright(QPointF(double(box.right()) + 0.5, double(box.bottom()) + 0.5)));
+    search.marks.eyes = { toUpright(eyeA), toUpright(eyeB) };
+    if (search.marks.eyes[1].x() < search.marks.eyes[0].x())
+        std::swap(search.marks.eyes[0], search.marks.eyes[1]);
+    search.marks.chin = toUpright(chin);
+    search.marks.crown = toUpright(chin + kCrownFromChin * (eyes - chin));
+    return search;
+}
+
+} // namespace
+
+FaceSearch FaceFinder::Find(const QImage& picture, QSize uprightSize) const
+{
+    FaceSearch search;
+    if (picture.isNull() || picture.width() < 16 || picture.height() < 16)
+        return search;
+    Models& models = LoadedModels();
+    if (!models.loaded) {
+        search.status = FaceStatus::ModelUnavailable;
+        search.error = models.error;
+        return search;
+    }
+    if (uprightSize.isEmpty())
+        uprightSize = picture.size();
+    try {
+        // The detector keeps its working pyramid in itself: each search has its own copy.
+        dlib::frontal_face_detector detector = models.detector;
+        const int longSide = std::max(picture.width(), picture.height());
+        const int finestFactor = std::max(1, longSide / kSecondSide);
+        const int firstFactor = longSide >= kFirstSide * 3 / 4 ? std::max(1, longSide / kFirstSide) : 0;
+        Pass first = Search(detector, picture, firstFactor);
+        Pass found;
+        if (!first.faces.empty())
+            found = std::move(first);
+        else if (finestFactor < firstFactor)
+            found = Search(detector, picture, finestFactor);
+        if (found.faces.empty()) {
+            // No face upright: one that appears with the picture turned a quarter means the picture lies on its side.
+            for (const bool clockwise : { true, false })
+                if (!ComparableFaces(detector, QuarterTurned(first.grey, clockwise)).empty()) {
+                    search.status = FaceStatus::Turned;
+                    return search;
+                }
+            return search;
+        }
+        // A second face a third as high as the first may be too small for the detector in this copy: when the
+        // face is less than three times the smallest the detector sees, a finer copy is searched as well (no
+        // larger than the small-face search's), and its face is the one measured.
+        const int fineFactor = std::max(finestFactor, int(found.scale * double(found.faces.front().height()) / kThreeSmallestFaces));
+        if (found.faces.size() == 1 && fineFactor < found.scale) {
+            Pass fine = Search(detector, picture, fineFactor);
+            if (!fine.faces.empty())
+                found = std::move(fine);
+        }
+        if (found.faces.size() > 1) {
+            search.status = FaceStatus::SeveralFaces;
+            return search;
+        }
+        return Marks(models.landmarks, found, picture.size(), uprightSize);
+    } catch (const std::exception&) {
+        // dlib reports a picture it cannot work on with an exception; that picture shows no face.
+        return FaceSearch();
+    }
+}
