@@ -1,6 +1,7 @@
 // Tests of the main window's commands: loading and adjusting the picture, the count and the print road, the
 // print dialog, the "?" menu and the update check. Offscreen, with virtual printers; boxes and dialogs are
 // answered through their test seams.
+#include "app/FramingView.h"
 #include "app/PictureView.h"
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlg.h"
@@ -681,7 +682,7 @@ private:
             TFramingDlg* framing = m_dlg->FramingDlg();
             QTRY_VERIFY(framing && framing->isVisible());
             for (Qt::Key key : keys)
-                QTest::keyClick(framing->focusWidget() ? framing->focusWidget() : framing, key, Qt::ShiftModifier);
+                QTest::keyClick(framing->View(), key, Qt::ShiftModifier);
             if (ok)
                 framing->accept();
             else

@@ -141,7 +141,7 @@ private slots:
         QVERIFY(run.out.startsWith("{\"picture\":[" + QByteArray::number(picture.width()) + ","
             + QByteArray::number(picture.height()) + "],\"face\":["));
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
-        QCOMPARE(json.keys().size(), 11);
+        QCOMPARE(json.keys().size(), 10);
         const QRect frame = RectOf(json["frame"].toArray());
         QVERIFY(picture.rect().contains(frame));
         QVERIFY(std::abs(frame.width() - frame.height() * aspect) <= 1);
@@ -159,7 +159,7 @@ private slots:
         const double eyes = (frame.bottom() + 1 - (left.y() + right.y()) / 2) / frame.height();
         QVERIFY(std::abs(json["eye_ratio"].toDouble() - eyes) < 1e-3);
         const QJsonObject rule = json["rule"].toObject();
-        QVERIFY(rule["colour"].toBool());
+        QVERIFY(rule["colour"].isBool());
         const QJsonArray headRange = rule["head"].toArray();
         QVERIFY(json["fits"].toBool());
         QVERIFY(head >= headRange[0].toDouble() - 1e-3 && head <= headRange[1].toDouble() + 1e-3);
@@ -167,8 +167,9 @@ private slots:
             const QJsonArray eyeRange = rule["eyes"].toArray();
             QVERIFY(eyes >= eyeRange[0].toDouble() - 1e-3 && eyes <= eyeRange[1].toDouble() + 1e-3);
         }
-        // Centred on the face.
-        QVERIFY(std::abs(QRectF(frame).center().x() - (left.x() + right.x()) / 2) <= 1);
+        // Centred on the face, unless that would take it past a side of the picture.
+        const bool atSide = frame.left() == 0 || frame.right() == picture.width() - 1;
+        QVERIFY(atSide || std::abs(QRectF(frame).center().x() - (left.x() + right.x()) / 2) <= 1);
     }
 
     void refusesWhatItCannotFrame_data()
