@@ -208,7 +208,6 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     connect(m_ui->Rotate1, &QAction::triggered, this, &TMainDlg::rot_btnClick);
     connect(m_ui->Frametheface1, &QAction::triggered, this, &TMainDlg::Frametheface1Click);
     connect(m_ui->img, &TPictureView::doubleClicked, this, &TMainDlg::Frametheface1Click);
-    m_ui->Frametheface1->setText(MainDlgBuiltInTexts()[kTextFrameTheFace]);
     connect(m_ui->Greyscale1, &QAction::triggered, this, &TMainDlg::Greyscale1Click);
     connect(m_ui->Sepia1, &QAction::triggered, this, &TMainDlg::Sepia1Click);
     connect(m_ui->Restoreoriginalpicture1, &QAction::triggered, this, &TMainDlg::Restoreoriginalpicture1Click);

@@ -273,7 +273,7 @@ private slots:
         QHash<QString, LanguageBlock> blocks;
         for (const LanguageBlock& block : written.blocks)
             blocks.insert(block.path, block);
-        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.size(), 78);
+        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.size(), 100);
         QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.value(69), QString("Load a picture first"));
         QCOMPARE(blocks.value("MainDlg.print_btn").caption.text, QString("Print Now"));
         QCOMPARE(blocks.value("previewdlg.saveimg_btn").caption.text, QString("Save as image"));

@@ -71,7 +71,8 @@ private slots:
         QCOMPARE(texts[35], QString("Kenya"));
         QCOMPARE(texts[72], QString("Done !"));
         QCOMPARE(texts[77], QString("Japan - ID"));
-        QCOMPARE(texts.count("unused"), 1);
+        QCOMPARE(texts[78], QString("Frame the face..."));
+        QCOMPARE(texts.count("unused"), 2);
     }
 };
 
