@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,62 @@ QRectF Band(const QRectF& frameOnScreen, double top, double bottom, const QRect&
 }
 
 }  // namespace
+
+// How this works: each pixel of the copy is the average of a grid of up to 4 x 4 picture pixels spread evenly
+// over the picture pixels it covers. On a 24-megapixel picture shown at 900 pixels this reads about half the
+// picture's rows, on one thread, with no intermediate picture: quick and steady even when the machine is busy,
+// and smooth enough for the screen. A picture less than twice the copy's size is left to Qt's smooth scaling.
+QImage ReduceForDisplay(const QImage& picture, QSize size)
+{
+    if (picture.isNull() || size.isEmpty())
+        return {};
+    const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const bool direct = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+        || picture.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!direct || picture.width() < 2 * size.width() || picture.height() < 2 * size.height())
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(format);
+
+    constexpr int kMostSamples = 4;
+    const double stepX = double(picture.width()) / size.width();
+    const double stepY = double(picture.height()) / size.height();
+    const int samplesX = std::min(kMostSamples, int(stepX));
+    const int samplesY = std::min(kMostSamples, int(stepY));
+    // The picture columns each copy column averages, worked out once.
+    std::vector<int> columns(size_t(size.width()) * samplesX);
+    for (int x = 0; x < size.width(); ++x)
+        for (int i = 0; i < samplesX; ++i)
+            columns[size_t(x) * samplesX + i]
+                = std::min(picture.width() - 1, int((x + (i + 0.5) / samplesX) * stepX));
+    // Non-premultiplied pixels are averaged as they are: the program's pictures are opaque.
+    QImage copy(size, picture.format() == QImage::Format_RGB32 ? QImage::Format_RGB32 : picture.format());
+    const int count = samplesX * samplesY;
+    std::vector<const QRgb*> rows(static_cast<size_t>(samplesY));
+    for (int y = 0; y < size.height(); ++y) {
+        for (int j = 0; j < samplesY; ++j)
+            rows[size_t(j)] = reinterpret_cast<const QRgb*>(
+                picture.constScanLine(std::min(picture.height() - 1, int((y + (j + 0.5) / samplesY) * stepY))));
+        auto* out = reinterpret_cast<QRgb*>(copy.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int* column = &columns[size_t(x) * samplesX];
+            uint32_t a = 0;
+            uint32_t r = 0;
+            uint32_t g = 0;
+            uint32_t b = 0;
+            for (const QRgb* row : rows)
+                for (int i = 0; i < samplesX; ++i) {
+                    const QRgb pixel = row[column[i]];
+                    a += qAlpha(pixel);
+                    r += qRed(pixel);
+                    g += qGreen(pixel);
+                    b += qBlue(pixel);
+                }
+            const uint32_t half = uint32_t(count) / 2;
+            out[x] = qRgba(int((r + half) / count), int((g + half) / count), int((b + half) / count),
+                int((a + half) / count));
+        }
+    }
+    return copy.convertToFormat(format);
+}
 
 TFramingView::TFramingView(QWidget* parent) : QWidget(parent)
 {
@@ -153,18 +211,7 @@ int TFramingView::MinimumFrameHeight() const
 void TFramingView::MakeDisplayCopy()
 {
     const QSize wanted = PictureRect().size() * devicePixelRatioF();
-    if (m_picture.isNull() || wanted.isEmpty()) {
-        m_display = QImage();
-        return;
-    }
-    // A quick sampling down to twice the size, then a smooth halving: nearly as clean as averaging every
-    // pixel, at a small part of the cost on a 24-megapixel picture.
-    QImage reduced = m_picture;
-    if (reduced.width() > 2 * wanted.width() && reduced.height() > 2 * wanted.height())
-        reduced = reduced.scaled(wanted * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    reduced = reduced.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_display = reduced.convertToFormat(
-        reduced.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    m_display = m_picture.isNull() || wanted.isEmpty() ? QImage() : ReduceForDisplay(m_picture, wanted);
     m_display.setDevicePixelRatio(devicePixelRatioF());
 }
 

@@ -10,6 +10,10 @@
 
 #include <optional>
 
+// The picture reduced to `size` for the screen, as a 32-bit picture quick to paint (RGB32, or premultiplied
+// ARGB32 when the picture has an alpha channel).
+QImage ReduceForDisplay(const QImage& picture, QSize size);
+
 // Shows the picture as large as the area allows (proportions kept, centred) from a display copy reduced to
 // the area's size once, so that dragging and scaling never touch the full picture. Over it: the frame, the
 // picture outside it dimmed, the format's crown band, chin line and eye band, and the found eye line and chin

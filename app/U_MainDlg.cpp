@@ -2,12 +2,14 @@
 #include "app/U_MainDlg.h"
 
 #include "app/AppEvents.h"
+#include "app/ControlNames.h"
 #include "app/Drawings.h"
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
+#include "app/UserMessages.h"
 #include "app/U_about.h"
 #include "face/FaceFinder.h"
 #include "lang/C_LangPack.h"
@@ -46,6 +48,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -149,6 +152,11 @@ MainDlgEnvironment MainDlgEnvironment::System()
     return environment;
 }
 
+void NameApplication()
+{
+    QCoreApplication::setApplicationName(TMainDlg::AppTitle());
+}
+
 void CloseOnTerminationRequest(TMainDlg& mainDlg)
 {
     platform::CallOnTerminationRequest([&mainDlg] {
@@ -236,6 +244,7 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
     m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
     m_langue->Loaded();
+    NameControlsByHints(this);
     FormCreate();
 }
 
@@ -308,11 +317,26 @@ void TMainDlg::FormCreate()
 
 void TMainDlg::showEvent(QShowEvent* event)
 {
+    // Centred once, when it first shows; where the user moves it afterwards is where it stays.
+    if (!m_placed) {
+        m_placed = true;
+        CentreOnScreen();
+    }
     QMainWindow::showEvent(event);
     ReportMoment("shown");
     // The start-up waits for the window to be on screen. Activation may come before the window shows, or
     // never (an X display without a window manager gives no focus): the first of the two starts it.
     QTimer::singleShot(0, this, &TMainDlg::AppEvtActivate);
+}
+
+void TMainDlg::CentreOnScreen()
+{
+    const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn)
+        return;
+    QRect placed = frameGeometry();
+    placed.moveCenter(shownOn->availableGeometry().center());
+    move(placed.topLeft());
 }
 
 void TMainDlg::AppEvtActivate()
@@ -442,8 +466,12 @@ void TMainDlg::langueAfterLanguageSwitch()
     setWindowTitle(Caption());
     BuildFormatList();
     m_ui->Frametheface1->setText(Text(kTextFrameTheFace));
-    if (m_framingDlg)
+    if (m_framingDlg) {
         m_framingDlg->Retranslate();
+        m_framingDlg->SetFace(ShownFace(), FaceStatusWords());
+    }
+    // The hints of every window have changed language, and with them what a screen reader says.
+    NameAllControlsByHints();
 }
 
 void TMainDlg::BuildFormatList()
@@ -626,7 +654,7 @@ bool TMainDlg::LoadPicture(const QString& path)
     // copied, and no message names the private copy instead of the user's file.
     if (const QString problem = CheckPictureFile(path); !problem.isEmpty()) {
         AddLogLine(m_log.get(), problem, kLogError);
-        ShowMessageBox(this, problem, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, problem), 0, 2);
         return false;
     }
     // The picture is decoded from a private copy written beside the working copy; only a picture that
@@ -645,7 +673,7 @@ bool TMainDlg::LoadPicture(const QString& path)
             QFile::remove(pending);
         loaded.error.replace(pending, path);
         AddLogLine(m_log.get(), loaded.error, kLogError);
-        ShowMessageBox(this, loaded.error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, loaded.error), 0, 2);
         return false;
     }
     if (copied) {
@@ -737,7 +765,7 @@ void TMainDlg::rot_btnClick()
     if (turned.isNull() && !m_ui->img->Picture().isNull()) {
         const QString error = QStringLiteral("Not enough memory to rotate the picture.");
         AddLogLine(m_log.get(), error, kLogError);
-        ShowMessageBox(this, error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, error), 0, 2);
         return;
     }
     if (m_frame)
@@ -746,7 +774,7 @@ void TMainDlg::rot_btnClick()
     ShowPicture(turned);
 }
 
-void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
+void TMainDlg::AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage&))
 {
     if (m_workFile.isEmpty()) {
         ShowMessageBox(this, m_mainTs->Translate(MainDlgBuiltInTexts()[kTextLoadFirst]), 0, 4);
@@ -756,21 +784,27 @@ void TMainDlg::AdjustPixels(const char* logLine, void (*adjust)(QImage&))
     // Every adjustment starts again from the picture as it was loaded.
     if (!LoadPicture(m_workFile))
         return;
-    QImage picture = m_ui->img->Picture();
-    adjust(picture);
+    // Adjusted into pixels of its own: the loaded picture, which the one shown shares, stays as it was.
+    const QImage picture = adjusted(m_ui->img->Picture());
+    if (picture.isNull() && !m_ui->img->Picture().isNull()) {
+        const QString error = QStringLiteral("Not enough memory to change the picture.");
+        AddLogLine(m_log.get(), error, kLogError);
+        ShowMessageBox(this, error, 0, 2);
+        return;
+    }
     ShowPicture(picture);
 }
 
 void TMainDlg::Greyscale1Click()
 {
-    AdjustPixels("Transform : GreyScale", ApplyGreyscale);
+    AdjustPixels("Transform : GreyScale", Greyscaled);
     if (!m_workFile.isEmpty())
         m_tone = Tone::Grey;
 }
 
 void TMainDlg::Sepia1Click()
 {
-    AdjustPixels("Transform : Sepia", ApplySepia);
+    AdjustPixels("Transform : Sepia", SepiaToned);
     if (!m_workFile.isEmpty())
         m_tone = Tone::Sepia;
 }
@@ -971,7 +1005,7 @@ void TMainDlg::ReportPrinterError(const std::exception& error)
 {
     const QString text = QString::fromStdString(error.what());
     AddLogLine(m_log.get(), text, kLogError);
-    ShowMessageBox(this, text, 0, 2);
+    ShowMessageBox(this, TranslateMessage(m_mainTs, text), 0, 2);
 }
 
 void TMainDlg::opt_btnClick()

@@ -158,6 +158,8 @@ private:
     // The program file's version, four numbers joined by dots (empty without a version resource).
     QString VersionText();
     void WriteHeader(qsizetype printerCount);
+    // Puts the window in the middle of the screen's free area.
+    void CentreOnScreen();
     // Logs where the language files and the help page were found.
     void WriteShippedFiles();
     void ShowSelectedPrinter(const QString& current);
@@ -167,7 +169,7 @@ private:
     // Decodes `file` on a worker thread while the window goes on painting and answering the system (a
     // request to end the program gives the decoding up); the user's input waits, under a busy cursor.
     PictureResult DecodeInBackground(const QString& file);
-    void AdjustPixels(const char* logLine, void (*adjust)(QImage&));
+    void AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage&));
     // A text of main_ts in the current language.
     QString Text(int position) const;
     // Shows the frame (or the whole picture) in the picture area.
@@ -232,11 +234,16 @@ private:
     bool m_activationPending = true;
     bool m_started = false;
     bool m_closed = false;
+    bool m_placed = false;
 };
 
 // The picture named on the command line, as an absolute path: the first argument that is neither an option
 // ("-..." or the template's "/CO") nor empty; a file: address counts as its path. Empty when there is none.
 QString PictureArgument(const QStringList& arguments);
+
+// Names the application after its title. No display name is set: the system would append it to every
+// window's caption ("Preview — Brevlin"), and each window's caption is to read exactly as it is set.
+void NameApplication();
 
 // Makes log-out, shutdown and Ctrl+C in a terminal close the program as its Exit command does: open
 // message boxes and dialogs first, then `mainDlg` with its shutdown.

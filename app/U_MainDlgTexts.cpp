@@ -81,11 +81,11 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Done !"),  // 72
         QStringLiteral("Chile"),  // 73
         QStringLiteral("China 2G ID"),  // 74
-        QStringLiteral("Equator"),  // 75
+        QStringLiteral("Ecuador"),  // 75
         QStringLiteral("Japan - Visa"),  // 76
         QStringLiteral("Japan - ID"),  // 77
         // The framing of the face.
-        QStringLiteral("Frame the face..."),  // 78
+        QStringLiteral("&Frame the face..."),  // 78
         QStringLiteral("Frame the face"),  // 79
         QStringLiteral("Propose again"),  // 80
         QStringLiteral("OK"),  // 81
@@ -107,6 +107,47 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("eyes"),  // 97
         QStringLiteral("This format gives no eye line."),  // 98
         QStringLiteral("unused"),  // 99
+        // What the pictures, the printers and the files can tell the user; %1, %2... stand for names and
+        // details filled in when the sentence is shown.
+        QStringLiteral("The picture is too large: %1 x %2 pixels (at most %3 megapixels)."),  // 100
+        QStringLiteral("The picture file is incomplete: it ends before the end of the picture."),  // 101
+        QStringLiteral("The picture cannot be read: %1."),  // 102
+        QStringLiteral("The picture cannot be read: its pixel records leave part of it undefined."),  // 103
+        QStringLiteral("The picture cannot be read: its bitmap header is damaged."),  // 104
+        QStringLiteral("The picture file %1 is too large."),  // 105
+        QStringLiteral("The picture file %1 is empty."),  // 106
+        QStringLiteral("The picture file is empty."),  // 107
+        QStringLiteral("The picture file %1 cannot be read: %2."),  // 108
+        QStringLiteral("The picture file %1 cannot be opened: %2."),  // 109
+        QStringLiteral("%1 is not a picture file: it is %2."),  // 110
+        QStringLiteral("a folder"),  // 111
+        QStringLiteral("a named pipe"),  // 112
+        QStringLiteral("a device"),  // 113
+        QStringLiteral("a socket"),  // 114
+        QStringLiteral("not a plain file"),  // 115
+        QStringLiteral("unreadable"),  // 116
+        QStringLiteral("The picture was not loaded: loading was cancelled."),  // 117
+        QStringLiteral("it has more than %1 scans"),  // 118
+        QStringLiteral("Not a JPEG file: starts with 0x%1 0x%2"),  // 119
+        QStringLiteral("Unsupported JPEG process: SOF type 0x%1"),  // 120
+        QStringLiteral("Bogus marker length"),  // 121
+        QStringLiteral("Empty input file"),  // 122
+        QStringLiteral("Premature end of input file"),  // 123
+        QStringLiteral("Not enough memory to rotate the picture."),  // 124
+        QStringLiteral("%1 cannot be written: %2."),  // 125
+        QStringLiteral("the medium is full"),  // 126
+        QStringLiteral("The page is empty."),  // 127
+        QStringLiteral("%1 cannot be written: the drive %2 is no longer there."),  // 128
+        QStringLiteral("The printer %1 cannot be queried"),  // 129
+        QStringLiteral("The printer %1 reports no usable page"),  // 130
+        QStringLiteral("A print job is already running on %1"),  // 131
+        QStringLiteral("The print job could not be started on %1"),  // 132
+        QStringLiteral("No print job is running on %1"),  // 133
+        QStringLiteral("The print job could not be sent to %1"),  // 134
+        QStringLiteral("The printer %1 is no longer installed"),  // 135
+        QStringLiteral("No printer is installed"),  // 136
+        QStringLiteral("Unknown printer: %1"),  // 137
+        QStringLiteral("Invalid JPEG file structure: missing SOS marker"),  // 138
     };
     return texts;
 }

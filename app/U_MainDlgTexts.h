@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
-inline constexpr int kMainDlgTextCount = 100;
-// The 100 built-in (English) texts of `main_ts`, position 0 first.
+inline constexpr int kMainDlgTextCount = 139;
+// The built-in (English) texts of `main_ts`, position 0 first.
+// Positions 100 to 138: the sentences of pictures, printers and files (see UserMessages.h).
+inline constexpr int kFirstMessageText = 100;
 const QStringList& MainDlgBuiltInTexts();

@@ -1,7 +1,9 @@
 // Tpreviewdlg: the preview window: the sheet as it will be printed, printing, saving and the removable drive.
 #include "app/U_PreviewDlg.h"
 
+#include "app/ControlNames.h"
 #include "app/U_MsgDlg.h"
+#include "app/UserMessages.h"
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
 #include "sheet/Resample.h"
@@ -67,6 +69,7 @@ Tpreviewdlg::Tpreviewdlg(QWidget* parent)
     connect(m_ui->labpaper_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labpaper_cmbChange);
     connect(m_ui->labdpi_cmb, &QComboBox::currentIndexChanged, this, &Tpreviewdlg::labdpi_cmbChange);
     connect(m_ui->cutguides_chk, &QCheckBox::toggled, this, &Tpreviewdlg::cutguides_chkClick);
+    NameControlsByHints(this);
 }
 
 Tpreviewdlg::~Tpreviewdlg() = default;
@@ -92,7 +95,11 @@ void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo, Sheet
 bool Tpreviewdlg::ShowPreview()
 {
     FindUsbDrive();
-    return exec() == QDialog::Accepted;
+    const bool accepted = exec() == QDialog::Accepted;
+    // The source holds the main window's whole picture (about 100 MB for a phone photo) for lab sheets made
+    // while the preview is open; once it is closed the picture is the main window's business alone.
+    m_source.paintPhoto = nullptr;
+    return accepted;
 }
 
 void Tpreviewdlg::RestoreChoices()
@@ -210,7 +217,7 @@ void Tpreviewdlg::usb_btnClick()
     // put the sheet on this computer and report it as on the drive.
     if (!platform::RemovableDrives(m_context.drives).contains(m_usbDrive)) {
         const QString reason = QStringLiteral("%1 cannot be written: the drive %2 is no longer there.");
-        ShowMessageBox(this, reason.arg(target, m_usbDrive.device), 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_context.texts, reason.arg(target, m_usbDrive.device)), 0, 2);
         return;
     }
     if (Export(target))
@@ -222,7 +229,7 @@ bool Tpreviewdlg::Export(const QString& target)
     const QString error = WriteSheetFile(target, SheetFileType::Jpeg, ExportRenderer());
     if (error.isEmpty())
         return true;
-    ShowMessageBox(this, error, 0, 2);
+    ShowMessageBox(this, TranslateMessage(m_context.texts, error), 0, 2);
     return false;
 }
 

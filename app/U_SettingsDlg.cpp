@@ -1,6 +1,7 @@
 // TSettingsDlg: the settings window.
 #include "app/U_SettingsDlg.h"
 
+#include "app/ControlNames.h"
 #include "lang/C_LangPack.h"
 #include "lang/Lang_langChoice.h"
 
@@ -30,8 +31,10 @@ TSettingsDlg::TSettingsDlg(QWidget* parent, TLangList* languages)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(418, 363);
-    m_ui->LanguageChoice1->setFocusPolicy(Qt::NoFocus);
+    // The chooser itself is no tab stop, but its list is: the focus, and with it the arrow keys, go there.
+    // (Setting the chooser's focus policy would pass it on to the list, which then could not take the keys.)
     m_ui->LanguageChoice1->SetLanguageList(languages);
+    NameControlsByHints(this);
 }
 
 TSettingsDlg::~TSettingsDlg() = default;

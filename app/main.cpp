@@ -3,6 +3,7 @@
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
+#include "lang/C_LangPack.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ constexpr const char* kUsage = R"(usage:
       the program's window; a JPEG or BMP picture named here is loaded as Load Picture loads one
   brevlin -co | /CO
       also writes the translators' template BVN_ORIGINAL.SPK when the window starts
+  brevlin --write-template FILE
+      writes the translators' template into FILE and ends, without showing a window
   brevlin --help | --version
 )";
 
@@ -35,8 +38,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(TMainDlg::AppTitle());
-    QApplication::setApplicationDisplayName(TMainDlg::AppTitle());
+    NameApplication();
     // Each window once for the whole run, in this order; the main window's start-up waits for the first
     // activation, when it is already on screen.
     TMainDlg mainDlg(MainDlgEnvironment::System());
@@ -44,6 +46,15 @@ int main(int argc, char** argv)
     Tpreviewdlg previewDlg(&mainDlg);
     TAboutDlg aboutDlg(&mainDlg);
     mainDlg.SetForms(&settingsDlg, &previewDlg, &aboutDlg);
+    // The build writes the built-in texts of these windows, from which the English language file is made,
+    // without showing them.
+    if (const qsizetype at = QCoreApplication::arguments().indexOf(QStringLiteral("--write-template")); at > 0) {
+        const QString file = QCoreApplication::arguments().value(at + 1);
+        if (!file.isEmpty() && mainDlg.langue()->WriteTemplate(file))
+            return 0;
+        std::fprintf(stderr, "brevlin: the template \"%s\" could not be written\n", qPrintable(file));
+        return 1;
+    }
     // Log-out, shutdown or Ctrl+C in a terminal close the program as its Exit command does: open
     // message boxes and dialogs first, then the main window with its shutdown.
     CloseOnTerminationRequest(mainDlg);

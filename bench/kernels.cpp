@@ -60,6 +60,53 @@ void BM_Sepia(benchmark::State& state)
     InPlace(state, ApplySepia);
 }
 
+// The copy the program made before adjusting in place, timed with the kernel: fresh memory for 96 MB.
+template <typename Adjust>
+void CopyThenInPlace(benchmark::State& state, Adjust adjust)
+{
+    const QImage& picture = CameraPicture();
+    for (auto _ : state) {
+        QImage copy = picture;
+        adjust(copy);
+        benchmark::DoNotOptimize(copy.constBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// Adjusted into pixels of its own in one pass, as the window does.
+template <typename Adjusted>
+void IntoNew(benchmark::State& state, Adjusted adjusted)
+{
+    const QImage& picture = CameraPicture();
+    for (auto _ : state) {
+        QImage out = adjusted(picture);
+        benchmark::DoNotOptimize(out.constBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_GreyscaleCopyFirst(benchmark::State& state)
+{
+    CopyThenInPlace(state, ApplyGreyscale);
+}
+
+void BM_SepiaCopyFirst(benchmark::State& state)
+{
+    CopyThenInPlace(state, ApplySepia);
+}
+
+void BM_Greyscaled(benchmark::State& state)
+{
+    IntoNew(state, Greyscaled);
+}
+
+void BM_SepiaToned(benchmark::State& state)
+{
+    IntoNew(state, SepiaToned);
+}
+
 void BM_RotateQuarter(benchmark::State& state)
 {
     const QImage& picture = CameraPicture();
@@ -75,6 +122,10 @@ void BM_RotateQuarter(benchmark::State& state)
 // Wall time, and the processor time of all threads: the kernels share their work between the cores.
 BENCHMARK(BM_Greyscale)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Sepia)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GreyscaleCopyFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SepiaCopyFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Greyscaled)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SepiaToned)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RotateQuarter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

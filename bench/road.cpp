@@ -82,12 +82,13 @@ int main(int argc, char** argv)
     dlg.show();
     while (!dlg.Started())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("started: %s\n", StatusLine("VmRSS").constData());
 
     QElapsedTimer timer;
     const auto step = [&timer](const char* name, const std::function<void()>& action) {
         timer.start();
         action();
-        std::printf("%-24s %8.1f ms\n", name, Milliseconds(timer));
+        std::printf("%-24s %8.1f ms   %s\n", name, Milliseconds(timer), StatusLine("VmRSS").constData());
     };
     for (int round = 0; round < rounds; ++round) {
         step("load", [&] { dlg.LoadPicture(picture); });

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times `brevlin-sheet make` against ImageMagick, libvips and a libjpeg "floor" on one job: 24 MP photo -> A4 sheet of 35x45 mm photos.
+# Times `brevlin-sheet make` against ImageMagick, libvips (its command line and one process, sheet_vips.c) and a libjpeg "floor" on one job: 24 MP photo -> A4 sheet of 35x45 mm photos.
 #
 # Usage: bench/sheet-bench.sh [path/to/brevlin-sheet]
 #
@@ -7,6 +7,7 @@
 #   BREVLIN_SHEET    our binary (the first argument wins; default build/release/tools/brevlin-sheet/brevlin-sheet, made by scripts/run.sh or the release preset)
 #   BENCH_DIR        work folder: test picture, outputs, logs, hyperfine JSON (default /tmp/brevlin-bench)
 #   BENCH_RUNS       hyperfine runs per command (default 5, after 1 warm-up run)
+#   BENCH_PAIRS      rounds of the interleaved comparison with sheet_vips, each running both once (default 10; 0 = none)
 #   BENCH_DPIS       resolutions to run (default "600 1200")
 #   BENCH_SCRATCH    folder for libvips' small .v intermediates (default /dev/shm if writable, else BENCH_DIR)
 #   BENCH_IM_HINT    0 = leave out the extra ImageMagick row that decodes with -define jpeg:size (default 1)
@@ -21,6 +22,7 @@ repo_root=$(cd "$script_dir/.." && pwd)
 brevlin=${1:-${BREVLIN_SHEET:-$repo_root/build/release/tools/brevlin-sheet/brevlin-sheet}}
 work=${BENCH_DIR:-/tmp/brevlin-bench}
 runs=${BENCH_RUNS:-5}
+pairs=${BENCH_PAIRS:-10}
 dpis=${BENCH_DPIS:-600 1200}
 breakdown=${BENCH_BREAKDOWN:-0}
 im_hint=${BENCH_IM_HINT:-1}
@@ -38,6 +40,7 @@ die() { printf '\nsheet-bench: ERROR: %s\n' "$*" >&2; exit 1; }
 note() { printf 'sheet-bench: %s\n' "$*"; }
 
 case $runs in '' | *[!0-9]* | 0) die "BENCH_RUNS must be a positive integer, got '$runs'" ;; esac
+case $pairs in '' | *[!0-9]*) die "BENCH_PAIRS must be a whole number, got '$pairs'" ;; esac
 
 # ---------------------------------------------------------------- tools
 missing=()
@@ -46,12 +49,15 @@ need_cmd() { # command, Debian package
 }
 need_cmd hyperfine hyperfine
 need_cmd cc gcc
+need_cmd pkg-config pkg-config
+need_cmd python3 python3
 need_cmd vips libvips-tools
 need_cmd vipsheader libvips-tools
 need_cmd identify imagemagick
 need_cmd awk mawk
 [[ -x /usr/bin/time ]] || missing+=("/usr/bin/time  ->  apt-get install time")
 [[ -e /usr/include/jpeglib.h ]] || missing+=("jpeglib.h  ->  apt-get install libjpeg62-turbo-dev")
+pkg-config --exists vips 2>/dev/null || missing+=("vips.pc  ->  apt-get install libvips-dev")
 
 im=${BENCH_IM:-}
 if [[ -z $im ]]; then
@@ -216,6 +222,14 @@ floor=$work/bin/jpeg_floor
 cc -O2 "$script_dir/jpeg_floor.c" -ljpeg -o "$floor" ||
     die "could not build the floor; it needs gcc and libjpeg62-turbo-dev"
 
+# ---------------------------------------------------------------- sheet_vips
+# The same job in one libvips process (sequential access, both cores, no intermediate files): the
+# strongest general reference.
+sheet_vips=$work/bin/sheet_vips
+# shellcheck disable=SC2046
+cc -O2 "$script_dir/sheet_vips.c" -o "$sheet_vips" $(pkg-config --cflags --libs vips) ||
+    die "could not build sheet_vips; it needs gcc and libvips-dev"
+
 # ---------------------------------------------------------------- commands
 q() { printf '%q ' "$@"; }
 
@@ -233,7 +247,7 @@ make_commands() { # dpi
     read -r W H pw ph cols rows gx gy <<<"${geo[$d]}"
 
     if [[ $have_brevlin == 1 ]]; then
-        write_cmd "brevlin-$d" "$(q "$brevlin" make "$src" --format "$FORMAT_ID" --paper A4 --dpi "$d" -o "$work/out/brevlin-$d.jpg")"
+        write_cmd "brevlin-$d" "$(q "$brevlin" make "$src" --format "$FORMAT_ID" --page-dots "$W,$H" --dpi "$d" -o "$work/out/brevlin-$d.jpg")"
     fi
 
     # ImageMagick: one process; the resized photo is kept in an mpr: register and
@@ -270,6 +284,8 @@ make_commands() { # dpi
             "$(q vips embed "$grid" "$out$vips_save_opts" 0 0 "$W" "$H" --extend white)")
     fi
     write_cmd "vips-$d" "$(printf '%s\n' "${steps[@]}")"
+
+    write_cmd "sheet_vips-$d" "$(q "$sheet_vips" "$src" "$work/out/sheet_vips-$d.jpg" "$pw" "$ph" "$W" "$H" 0 "$cols" "$rows" "$gx" "$gy")"
 
     write_cmd "floor-$d" "$(q "$floor" "$src" "$W" "$H" "$work/out/floor-$d.jpg")"
 }
@@ -329,7 +345,7 @@ crosscheck_layout() { # dpi
         note "  (jq not installed - layout cross-check skipped; apt-get install jq)"
         return
     fi
-    if ! json=$("$brevlin" layout --format "$FORMAT_ID" --paper A4 --dpi "$d" 2>"$work/logs/brevlin-layout-$d.err"); then
+    if ! json=$("$brevlin" layout --format "$FORMAT_ID" --page-dots "$W,$H" --dpi "$d" 2>"$work/logs/brevlin-layout-$d.err"); then
         note "  WARNING: '$brevlin layout' failed at $d dpi, see $work/logs/brevlin-layout-$d.err"
         return
     fi
@@ -360,7 +376,7 @@ for d in $dpis; do
     [[ $have_brevlin == 1 ]] && tools+=(brevlin)
     tools+=(imagemagick)
     [[ $im_hint == 1 ]] && tools+=(imagemagick-hint)
-    tools+=(vips floor)
+    tools+=(vips sheet_vips floor)
     make_commands "$d"
 
     echo "== $d dpi: check run of each tool (its output is verified, its peak memory measured)"
@@ -389,6 +405,29 @@ for d in $dpis; do
     tools_run+=("$d:${tools[*]}")
     echo
 done
+
+# ---------------------------------------------------------------- interleaved pairs
+# Ours against sheet_vips, one run of each per round, their order alternating, so both see the same
+# load of the machine: the median of each and the median of the per-round ratios.
+declare -A pair_line
+if [[ $have_brevlin == 1 && $pairs -gt 0 ]]; then
+    for d in $dpis; do
+        echo "== $d dpi: $pairs interleaved rounds, brevlin and sheet_vips"
+        : >"$work/results/pairs-$d.txt"
+        for ((round = 1; round <= pairs; round++)); do
+            order=(brevlin sheet_vips)
+            ((round % 2 == 0)) && order=(sheet_vips brevlin)
+            for t in "${order[@]}"; do
+                hyperfine --runs 1 --style none --export-json "$work/results/pair.json" \
+                    "$(q bash "$work/cmd/$t-$d.sh")" >/dev/null
+                python3 -c 'import json, sys; print(sys.argv[1], json.load(open(sys.argv[2]))["results"][0]["mean"])' \
+                    "$round:$t" "$work/results/pair.json" >>"$work/results/pairs-$d.txt"
+            done
+        done
+        pair_line[$d]=$(python3 "$script_dir/pairs.py" "$work/results/pairs-$d.txt")
+    done
+    echo
+fi
 
 # ---------------------------------------------------------------- stages (optional)
 if [[ $breakdown == 1 ]]; then
@@ -430,6 +469,16 @@ for entry in "${tools_run[@]}"; do
     done
 done
 echo
+if ((${#pair_line[@]})); then
+    echo "== Interleaved with sheet_vips ($pairs rounds): medians in s, the median ratio ours / sheet_vips and its range"
+    printf '%5s %10s %12s %8s %14s %8s %12s\n' dpi brevlin_s sheet_vips_s ratio "ratio_min-max" rss_MB vips_rss_MB
+    for d in $dpis; do
+        [[ -n ${pair_line[$d]:-} ]] || continue
+        read -r a b r lo hi <<<"${pair_line[$d]}"
+        printf '%5s %10s %12s %8s %14s %8s %12s\n' "$d" "$a" "$b" "${r}x" "$lo-$hi" "${rss[brevlin-$d]}" "${rss[sheet_vips-$d]}"
+    done
+    echo
+fi
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) (1/5/15 min)"
 echo "vs_ours / vs_floor: that tool's median divided by ours / the floor's (2.00x = takes twice as long)."
 echo "Raw data: $work/results/hyperfine-<dpi>.json, peak memory logs: $work/logs/<tool>-<dpi>.time"

@@ -9,14 +9,17 @@
 // points, the chin is the lowest point of the jaw line, and the crown is estimated from those.
 #include "face/FaceFinder.h"
 
+#include "face/LandmarkModel.h"
 #include "sheet/Parallel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QSaveFile>
 
-#include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/revision.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +27,7 @@
 #include <cstdint>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 
 namespace {
 
@@ -128,13 +132,11 @@ Grey Enlarged(const Grey& grey, int times)
     return enlarged;
 }
 
-QPointF ToPoint(const dlib::point& point) { return QPointF(double(point.x()), double(point.y())); }
-
-QPointF Mean(const dlib::full_object_detection& shape, int first, int count)
+QPointF Mean(const std::vector<QPointF>& points, int first, int count)
 {
     QPointF sum;
     for (int i = first; i < first + count; ++i)
-        sum += ToPoint(shape.part(i));
+        sum += points[size_t(i)];
     return sum / count;
 }
 
@@ -175,8 +177,56 @@ struct FaceFinder::Models {
     QString error;
     QString cacheFolder = DefaultCacheFolder();
     dlib::frontal_face_detector detector;
-    dlib::shape_predictor landmarks;
+    std::unique_ptr<LandmarkModel> landmarks;
 };
+
+namespace {
+
+// The prepared copy of the face detector: a header, the SHA-256 of the rest, then dlib's serialisation of the
+// detector. dlib builds the detector from text it carries, which takes most of a second; reading this copy
+// takes milliseconds. The hash keeps a damaged copy from ever reaching dlib's reader.
+constexpr char kDetectorMagic[8] = { 'B', 'V', 'N', 'F', 'H', 'O', 'G', '1' };
+
+QString DetectorCachePath(const QString& cacheFolder)
+{
+    return QDir(cacheFolder).filePath(QStringLiteral("face-detector-dlib%1.%2.dat").arg(DLIB_MAJOR_VERSION).arg(DLIB_MINOR_VERSION));
+}
+
+bool ReadDetector(const QString& path, dlib::frontal_face_detector& detector)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
+        return false;
+    const QByteArray bytes = file.readAll();
+    constexpr qsizetype head = sizeof kDetectorMagic + 32;
+    if (bytes.size() <= head || !bytes.startsWith(QByteArrayView(kDetectorMagic, sizeof kDetectorMagic))
+        || QCryptographicHash::hash(bytes.mid(head), QCryptographicHash::Sha256) != bytes.mid(sizeof kDetectorMagic, 32))
+        return false;
+    try {
+        std::istringstream in(bytes.mid(head).toStdString());
+        dlib::deserialize(detector, in);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void WriteDetector(const QString& path, const dlib::frontal_face_detector& detector)
+{
+    std::ostringstream out;
+    dlib::serialize(detector, out);
+    const std::string serialised = out.str();
+    const QByteArray payload(serialised.data(), qsizetype(serialised.size()));
+    QSaveFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly))
+        return;
+    file.write(kDetectorMagic, sizeof kDetectorMagic);
+    file.write(QCryptographicHash::hash(payload, QCryptographicHash::Sha256));
+    file.write(payload);
+    file.commit();
+}
+
+} // namespace
 
 FaceFinder::FaceFinder()
     : m_models(std::make_unique<Models>())
@@ -210,19 +260,19 @@ FaceFinder::Models& FaceFinder::LoadedModels() const
     QString path = qEnvironmentVariable("BREVLIN_FACE_MODEL");
     if (path.isEmpty())
         path = QString::fromLatin1(kLandmarkModel);
-    if (!QFileInfo(path).isFile()) {
-        models.error = QStringLiteral("The face landmark model %1 is missing (Debian package libdlib-data).").arg(path);
-    } else {
-        try {
-            dlib::deserialize(path.toStdString()) >> models.landmarks;
+    models.landmarks = LandmarkModel::Open(path, models.cacheFolder, &models.error);
+    if (models.landmarks && models.landmarks->Parts() != 68) {
+        models.error = QStringLiteral("The face landmark model %1 does not place 68 points.").arg(path);
+        models.landmarks.reset();
+    }
+    if (models.landmarks) {
+        const QString detectorPath = models.cacheFolder.isEmpty() ? QString() : DetectorCachePath(models.cacheFolder);
+        if (!ReadDetector(detectorPath, models.detector)) {
             models.detector = dlib::get_frontal_face_detector();
-            if (models.landmarks.num_parts() != 68)
-                models.error = QStringLiteral("The face landmark model %1 does not place 68 points.").arg(path);
-            else
-                models.loaded = true;
-        } catch (const std::exception& e) {
-            models.error = QStringLiteral("The face landmark model %1 is damaged: %2").arg(path, QString::fromLocal8Bit(e.what()).simplified());
+            if (!detectorPath.isEmpty())
+                WriteDetector(detectorPath, models.detector);
         }
+        models.loaded = true;
     }
     models.tried.store(true, std::memory_order_release);
     return models;
@@ -279,14 +329,18 @@ Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int fa
 }
 
 // The marks of the one face of `pass`, in the pixels of a picture of `upright`, or the reason there are none.
-FaceSearch Marks(const dlib::shape_predictor& landmarks, const Pass& pass, QSize pictureSize, QSize upright)
+FaceSearch Marks(const LandmarkModel& landmarks, const Pass& pass, QSize pictureSize, QSize upright)
 {
     FaceSearch search;
     const dlib::rectangle& box = pass.faces.front();
-    const dlib::full_object_detection shape = landmarks(pass.grey, box);
+    const GreyView view { &pass.grey[0][0], pass.grey.nc(), pass.grey.nr(), long(pass.grey.width_step()) };
+    const std::vector<QPointF> shape = landmarks.Fit(view, FaceBox { box.left(), box.top(), box.right(), box.bottom() });
     const QPointF eyeA = Mean(shape, 36, 6);
     const QPointF eyeB = Mean(shape, 42, 6);
-    const QPointF chin = ToPoint(shape.part(8));
+    const QPointF chin = shape[8];
+    for (const QPointF& point : { eyeA, eyeB, chin })
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+            return search;
     const QPointF eyeLine = eyeB - eyeA;
     const double roll = std::atan2(eyeLine.y(), eyeLine.x()) * 180 / std::numbers::pi;
     if (std::abs(roll) > kMostRollDegrees) {
@@ -366,7 +420,7 @@ FaceSearch FaceFinder::Find(const QImage& picture, QSize uprightSize) const
             search.status = FaceStatus::SeveralFaces;
             return search;
         }
-        return Marks(models.landmarks, found, picture.size(), uprightSize);
+        return Marks(*models.landmarks, found, picture.size(), uprightSize);
     } catch (const std::exception&) {
         // dlib reports a picture it cannot work on with an exception; that picture shows no face.
         return FaceSearch();

@@ -1,6 +1,8 @@
 // TLangList: finding the language files, switching, remembering the choice, and the first activation.
 #include "lang/C_LangPack.h"
 
+#include "lang/QtTranslation.h"
+
 #include "lang/Lang_Storageobj.h"
 #include "platform/CodePage.h"
 #include "platform/Component.h"
@@ -289,8 +291,11 @@ void TLangList::SetLanguageIndex(int index)
     // has no current language name to show.
     m_languageLoaded = false;
     m_languageLoaded = m_currentRecord->ApplyFile(FileNameOf(CodeAt(index)));
-    if (m_languageLoaded)
-        DoAfterLanguageSwitch();
+    if (!m_languageLoaded)
+        return;
+    // Qt's own dialogs and buttons follow the language the forms now show.
+    ApplyQtTranslation(static_cast<quint16>(CodeAt(index) & 0xFFFF), m_environment.qtTranslationsFolder);
+    DoAfterLanguageSwitch();
 }
 
 void TLangList::SaveChoice()
@@ -368,10 +373,10 @@ QString TLangList::TemplateFileName() const
     return folder + m_filePrefix + QStringLiteral("ORIGINAL.SPK");
 }
 
-void TLangList::ExportTemplate()
+bool TLangList::WriteTemplate(const QString& fileName)
 {
-    QApplication::beep();
-    Enumerate();
+    if (!m_baseRecord)
+        Loaded();
     LanguageDescription& description = m_baseRecord->Description();
     description.programVersion = m_environment.programVersion ? m_environment.programVersion() : 0;
     description.imeName = m_environment.imeName ? m_environment.imeName() : QString();
@@ -380,12 +385,19 @@ void TLangList::ExportTemplate()
         description.fontName = font->face;
         description.charset = static_cast<quint8>(font->charset);
     }
+    return m_baseRecord->ExportTemplate(fileName);
+}
+
+void TLangList::ExportTemplate()
+{
+    QApplication::beep();
+    Enumerate();
     const QString fileName = TemplateFileName();
     // A template that cannot be written must not keep the program from starting: say so and go on.
     bool written = false;
     QString reason;
     try {
-        written = m_baseRecord->ExportTemplate(fileName);
+        written = WriteTemplate(fileName);
     } catch (const std::exception& error) {
         reason = QString::fromLocal8Bit(error.what());
     }

@@ -42,6 +42,8 @@ struct LangListEnvironment {
     std::function<quint16()> userLanguage; // the user's Windows language identifier, 0 when unknown
     std::function<quint32()> programVersion; // the program's version, packed as language files carry it
     std::function<QString()> imeName; // the name of the system's default input method
+    // Where Qt's own translations (qtbase_<lang>.qm) lie; empty for Qt's own translations folder.
+    QString qtTranslationsFolder;
 
     // The real system for the program at `programFile`: its shipped files' folder (share/brevlin/ once
     // installed, else the program's folder), the user's language from the system locale, the version from the
@@ -158,6 +160,10 @@ public:
     // The file "-co" writes: the template in the template folder (the language folder unless the environment
     // names another).
     QString TemplateFileName() const;
+    // Writes the translators' template of the built-in texts to `fileName`, as "-co" does but without a
+    // sound or a message: the forms' texts, the program's version and the main form's font. False when it
+    // cannot be written; throws LanguageFileError as the record does.
+    bool WriteTemplate(const QString& fileName);
     // The code of entry `index`; 0 out of range.
     quint32 CodeAt(int index) const;
     // The header name of the current language when the last switch applied its file; else empty.

@@ -4,5 +4,7 @@ list(APPEND LANG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/C_LangPack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Lang_langChoice.h
   ${CMAKE_CURRENT_LIST_DIR}/Lang_langChoice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QtTranslation.h
+  ${CMAKE_CURRENT_LIST_DIR}/QtTranslation.cpp
 )
 list(APPEND LANG_LIBS platform Qt6::Gui Qt6::Widgets)

@@ -7,17 +7,18 @@ set -euo pipefail
 # printer, poppler to rasterise printed PDFs, a font for PDF pages, Xvfb for a screenshot on machines
 # without a display, openssl to make the update check's test certificates, gettext to check the
 # translators' catalogues. scdoc writes the manual pages, groff checks them. dlib and its landmark model find
-# faces; the face finder's tests read portraits that scikit-image and matplotlib ship.
+# faces; the face finder's tests read portraits that scikit-image and matplotlib ship. Qt's own translations
+# make its dialogs speak the chosen language.
 packages=(
     g++ cmake ninja-build pkg-config scdoc
-    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
+    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev qt6-translations-l10n
     libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
     libqt6svg6 xvfb xauth openssl gettext groff-base
     libdlib-dev libdlib-data python3-skimage python-matplotlib-data
 )
 if [ "${1:-}" = "--bench" ]; then
-    packages+=(imagemagick libvips-tools hyperfine time libbenchmark-dev)
+    packages+=(imagemagick libvips-tools libvips-dev hyperfine time libbenchmark-dev)
 fi
 # The Debian package: dpkg-shlibdeps finds its dependencies; lintian, desktop-file-validate and appstreamcli
 # check what it holds.

@@ -138,6 +138,46 @@ void ApplySepia(QImage& picture)
     ApplyToRows(picture, SepiaRow);
 }
 
+namespace {
+
+template <typename RowFn>
+QImage AdjustedCopy(const QImage& picture, RowFn rowFn)
+{
+    if (picture.isNull())
+        return {};
+    const QImage source = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
+        ? picture
+        : picture.convertToFormat(QImage::Format_ARGB32);
+    QImage out = platform::NewBigImage(source.width(), source.height(), QImage::Format_ARGB32);
+    if (out.isNull())
+        out = QImage(source.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return {};
+    out.setDotsPerMeterX(source.dotsPerMeterX());
+    out.setDotsPerMeterY(source.dotsPerMeterY());
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int width = source.width();
+    ParallelRows(0, source.height(), [&](int y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + stride * y);
+        std::copy_n(reinterpret_cast<const QRgb*>(source.constScanLine(y)), width, line);
+        rowFn(line, width);
+    });
+    return out;
+}
+
+} // namespace
+
+QImage Greyscaled(const QImage& picture)
+{
+    return AdjustedCopy(picture, GreyRow);
+}
+
+QImage SepiaToned(const QImage& picture)
+{
+    return AdjustedCopy(picture, SepiaRow);
+}
+
 void GreyscaleRow(QRgb* line, int width)
 {
     GreyRow(line, width);

@@ -13,6 +13,12 @@ QRgb SepiaPixel(QRgb pixel);
 // 32-bit RGB or ARGB becomes ARGB first; a shared copy is detached, so other copies keep their pixels.
 void ApplyGreyscale(QImage& picture);
 void ApplySepia(QImage& picture);
+// The picture greyscaled or sepia-toned into pixels of its own (ARGB32), the picture left as it was: one pass
+// that reads each row and writes it adjusted into fresh memory in huge pages, where copying the picture
+// first and adjusting the copy in place would pass over it twice and fault in every ordinary page of the
+// copy. Null for a null picture and when the memory cannot be had.
+QImage Greyscaled(const QImage& picture);
+QImage SepiaToned(const QImage& picture);
 // The same on one row of `width` pixels in place, for pictures worked on a row at a time.
 void GreyscaleRow(QRgb* line, int width);
 void SepiaToneRow(QRgb* line, int width);

@@ -4,8 +4,8 @@
 #include "sheet/PhotoFormats.h"
 
 #include <array>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,7 +25,7 @@ struct EyeSpan {
 };
 
 struct RuleRow {
-    const char* country = "";  // the catalogue entry's country, checked so that a row cannot slip to another format
+    const char* country = ""; // the catalogue entry's country, checked so that a row cannot slip to another format
     Unit unit = Unit::Mm;
     double headMin = 0;
     double headMax = 0;
@@ -59,6 +59,7 @@ constexpr RuleRow Eu(const char* country)
     return { country, Unit::Mm, 32, 36, kNoEyes, kColour, kEuSource };
 }
 
+// clang-format off
 // One row per catalogue index, in the catalogue's order, in the unit the authority states. A rule written for
 // another photo size than the catalogue's is not carried over: the row falls back to ICAO's proportions.
 const RuleRow kRuleRows[] = {
@@ -68,10 +69,16 @@ const RuleRow kRuleRows[] = {
     RuleRow{ "Australia", Unit::Mm, 32, 36, kNoEyes, kColour,
         "Australian Passport Office, photo guidelines: chin to crown 32 to 36 mm, colour; "
         "https://www.passports.gov.au/getting-passport-how-it-works/photo-guidelines" },  // 3 35 x 45 mm
-    Eu("Austria"),  // 4 35 x 45 mm
+    RuleRow{ "Austria", Unit::Mm, 30, 36, kNoEyes, kColour,
+        "Federal Ministry of the Interior, passport photo criteria: head from the tip of the chin to the crown about "
+        "two thirds of the photo (30 mm) and at most 36 mm, colour; https://www.bmi.gv.at/607/Passbild_Kriterien.aspx" },  // 4 35 x 45 mm
     Icao("Bahamas"),  // 5 2 x 2 in
-    Icao("Belarus"),  // 6 40 x 50 mm
-    Eu("Belgium"),  // 7 35 x 45 mm
+    RuleRow{ "Belarus", Unit::Mm, 32, 35, kNoEyes, kAnyColour,
+        "Embassy of Belarus in Italy, passport photo requirements: 40 x 50 mm print, face from the chin to the top of "
+        "the head 32 to 35 mm; https://italy.mfa.gov.by/it/consular_issues/passport/foto/" },  // 6 40 x 50 mm
+    RuleRow{ "Belgium", Unit::Mm, 31, 36, kNoEyes, kAnyColour,
+        "Federal Public Service Interior, ICAO photo norm for identity cards and passports (from 16 January 2017, "
+        "as published by the municipalities): length of the face 31 to 36 mm" },  // 7 35 x 45 mm
     Icao("Belize"),  // 8 2 x 2 in
     Icao("Bolivia"),  // 9 2 x 2 in
     Icao("Brazil - ID"),  // 10 30 x 40 mm
@@ -91,14 +98,24 @@ const RuleRow kRuleRows[] = {
         "above the bottom edge of 441 px)" },  // 16 26 x 32 mm
     Icao("Colombia"),  // 17 1,5 x 2,5 in
     Eu("Croatia"),  // 18 35 x 45 mm
-    Eu("Czech Republic"),  // 19 35 x 45 mm
-    Eu("Denmark"),  // 20 35 x 45 mm
-    Icao("Estonia"),  // 21 40 x 50 mm
-    Icao("Equator"),  // 22 35 x 45 mm
+    RuleRow{ "Czech Republic", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
+        "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Ministry of the Interior decree "
+        "400/2011 Coll., section 7: black and white or colour, at least 2 mm above the head" },  // 19 35 x 45 mm
+    RuleRow{ "Denmark", Unit::Mm, 30, 36, kNoEyes, kAnyColour,
+        "Danish National Police, passport photo rules: head 30 to 36 mm from the tip of the chin to the top of the "
+        "hair, colour or black and white" },  // 20 35 x 45 mm
+    RuleRow{ "Estonia", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
+        "Police and Border Guard Board, document photo requirements: chin to top of the head 70 % to 80 % of the "
+        "height, colour" },  // 21 40 x 50 mm
+    Icao("Ecuador"),  // 22 35 x 45 mm
     RuleRow{ "Finland", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
-        "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Finnish Police, passport photograph "
-        "instructions: black and white or colour" },  // 23 35 x 45 mm
-    Eu("France"),  // 24 35 x 45 mm
+        "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Ministry of the Interior decree "
+        "532/2015 (for 36 x 47 mm photos): chin to crown 32 to 36 mm, black and white or colour; "
+        "https://finlex.fi/sv/laki/alkup/2015/20150532" },  // 23 35 x 45 mm
+    RuleRow{ "France", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
+        "Agence nationale des titres securises (ANTS), identity photo: face 32 to 36 mm from the bottom of the chin "
+        "to the top of the skull (hair left out), colour strongly recommended; "
+        "https://passeport.ants.gouv.fr/Vos-demarches/Photographie-d-identite" },  // 24 35 x 45 mm
     RuleRow{ "Germany", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
         "Federal Ministry of the Interior and Bundesdruckerei, Fotomustertafel: face 32 to 36 mm from the tip of "
         "the chin to the top of the head (hairstyle left aside; refused only below 27 or above 40 mm), black and "
@@ -124,7 +141,10 @@ const RuleRow kRuleRows[] = {
     Eu("Italy"),  // 34 35 x 45 mm
     Icao("Italy - Passport"),  // 35 40 x 40 mm
     Icao("Italy - Driving Licence"),  // 36 33 x 40 mm
-    Icao("Jamaica"),  // 37 2 x 2 in
+    RuleRow{ "Jamaica", Unit::Mm, 25, 35, kNoEyes, kColour,
+        "Passport, Immigration and Citizenship Agency, passport photo requirements: face 25 to 35 mm from the chin "
+        "to the top of the head, colour; "
+        "http://www.pica.gov.jm/passport-servies/general-passport-information/passport-photo-requirements/" },  // 37 2 x 2 in
     Icao("Japan - Visa"),  // 38 35 x 45 mm
     RuleRow{ "Japan - ID", Unit::Mm, 22, 28, kNoEyes, kAnyColour,
         "Immigration Services Agency of Japan, photo standard for residence applications: face from the top of "
@@ -142,12 +162,17 @@ const RuleRow kRuleRows[] = {
         "Department of Internal Affairs, passport photo requirements: head 32 mm (70 %) to 36 mm (80 %), colour "
         "(black and white not accepted)" },  // 46 35 x 45 mm
     Icao("Nigeria"),  // 47 35 x 45 mm
-    Icao("Norway"),  // 48 35 x 45 mm
+    RuleRow{ "Norway", Unit::PercentOfHeight, 70, 80, kNoEyes, kAnyColour,
+        "Norwegian Police, passport photo requirements: face 70 % to 80 % of the photo, colour or black and "
+        "white" },  // 48 35 x 45 mm
     Icao("Pakistan"),  // 49 2 x 2 in
     Icao("Panama"),  // 50 35 x 45 mm
     Icao("Peru"),  // 51 2 x 2 in
     Icao("Philippines"),  // 52 35 x 45 mm
-    Eu("Poland"),  // 53 35 x 45 mm
+    RuleRow{ "Poland", Unit::Mm, 31, 36, EyeSpan{ 20, 30 }, kColour,
+        "Minister of the Interior and Administration, regulation of 8 July 2019 (Dz. U. 2019 item 1313): colour, face "
+        "70 % to 80 % of the photo; passport offices' guidance: face 31 to 36 mm, eyes 20 to 30 mm above the bottom "
+        "edge; https://www.gov.pl/web/gov/zdjecie-do-dowodu-lub-paszportu" },  // 53 35 x 45 mm
     Eu("Portugal"),  // 54 35 x 45 mm
     Eu("Romania"),  // 55 35 x 45 mm
     RuleRow{ "Russia", Unit::PercentOfHeight, 70, 80, kNoEyes, kAnyColour,
@@ -182,6 +207,7 @@ const RuleRow kRuleRows[] = {
     Icao("Venezuela"),  // 70 2 x 2 in
     Icao("Zimbabwe"),  // 71 35 x 45 mm
 };
+// clang-format on
 static_assert(std::size(kRuleRows) == kFormatCount, "one rule row per catalogue format");
 
 // The photo's height in the format's own unit, and that unit, as the catalogue label gives them.
@@ -217,13 +243,14 @@ std::array<FormatRule, kFormatCount> ConvertRows()
     for (int i = 0; i < kFormatCount; ++i) {
         const RuleRow& row = kRuleRows[i];
         if (std::string_view(row.country) != kPhotoFormats[i].country)
-            throw std::logic_error("photo rule " + std::to_string(i) + " is for " + row.country + ", not for "
-                + kPhotoFormats[i].country);
+            throw std::logic_error(
+                "photo rule " + std::to_string(i) + " is for " + row.country + ", not for " + kPhotoFormats[i].country);
         const FormatHeight height = HeightOf(i);
         FormatRule& rule = rules[i];
         rule.head = { Fraction(row.headMin, row.unit, height), Fraction(row.headMax, row.unit, height) };
         if (row.eyes) {
-            rule.eyes = RuleRange { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
+            rule.eyes
+                = RuleRange { Fraction(row.eyes->min, row.unit, height), Fraction(row.eyes->max, row.unit, height) };
         }
         rule.colour = row.colour;
         rule.source = row.source;
@@ -231,7 +258,7 @@ std::array<FormatRule, kFormatCount> ConvertRows()
     return rules;
 }
 
-}  // namespace
+} // namespace
 
 const FormatRule& FormatRuleAt(int index)
 {

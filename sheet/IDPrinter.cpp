@@ -1,6 +1,8 @@
 // TIDPrinter: the sheet engine.
 #include "sheet/IDPrinter.h"
 
+#include "platform/BigBuffer.h"
+
 #include "sheet/PhotoFormats.h"
 
 #include <algorithm>
@@ -114,7 +116,10 @@ void TIDPrinter::ResizePhoto(int width, int height)
         m_photo = QImage();
         return;
     }
-    QImage photo(width, height, QImage::Format_ARGB32);
+    // Fresh memory in huge pages: a photo at 1200 dpi is thousands of ordinary pages, each a fault.
+    QImage photo = platform::NewBigImage(width, height, QImage::Format_ARGB32);
+    if (photo.isNull())
+        photo = QImage(width, height, QImage::Format_ARGB32);
     if (photo.isNull())
         throw SheetError("Not enough memory for a photo of " + std::to_string(width) + " x "
             + std::to_string(height) + " dots");

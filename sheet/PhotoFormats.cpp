@@ -31,7 +31,7 @@ const std::array<FormatEntry, kFormatCount> kPhotoFormats = {
     FormatEntry{ "35 x 45 mm", "Czech Republic" },  // 19
     FormatEntry{ "35 x 45 mm", "Denmark" },  // 20
     FormatEntry{ "40 x 50 mm", "Estonia" },  // 21
-    FormatEntry{ "35 x 45 mm", "Equator" },  // 22
+    FormatEntry{ "35 x 45 mm", "Ecuador" },  // 22
     FormatEntry{ "35 x 45 mm", "Finland" },  // 23
     FormatEntry{ "35 x 45 mm", "France" },  // 24
     FormatEntry{ "35 x 45 mm", "Germany" },  // 25

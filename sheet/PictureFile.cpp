@@ -184,6 +184,94 @@ QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
     return problem;
 }
 
+// Where the rows of `parts` decoders are best cut: each reads the compressed data from the top down to its
+// last row (the share `kEntropyShare` of the work a row costs) but transforms and converts only its own rows,
+// so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
+std::vector<int> SplitRows(int rows, int parts)
+{
+    constexpr double kEntropyShare = 0.3;
+    // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
+    std::vector<double> bounds { 0.0 };
+    for (int k = 0; k < parts; ++k)
+        bounds.push_back(1.0 + (1.0 - kEntropyShare) * bounds.back());
+    std::vector<int> cuts;
+    for (const double b : bounds)
+        cuts.push_back(int(std::lround(b / bounds.back() * rows)));
+    return cuts;
+}
+
+// Where the rows a decoder makes go: Row(y) is the memory for row y (32-bit pixels), Done(y) is called once
+// it holds them.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual uchar* Row(int y) = 0;
+    virtual void Done(int y) = 0;
+};
+
+// Decodes rows [begin, end) of the JPEG in `data` at `scale` eighths, 32-bit, into `sink`. Rows above them
+// are skipped: read, but neither transformed nor converted. Returns the error sentence of a damaged,
+// incomplete or cancelled file, else an empty text.
+QString DecodeRows(QByteArrayView data, unsigned scale, int width, int begin, int end, RowSink& sink,
+    const std::atomic<bool>* cancel)
+{
+    jpeg_decompress_struct info {};
+    JpegError error {};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnJpegError;
+    error.manager.emit_message = OnJpegMessage;
+    JpegProgress progress {};
+    progress.manager.progress_monitor = OnJpegProgress;
+    progress.cancel = cancel;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (std::strcmp(error.message, kCancelled) == 0)
+            return QString::fromLatin1(kCancelled);
+        return QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message));
+    }
+    jpeg_create_decompress(&info);
+    info.progress = &progress.manager;
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = scale;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != width)
+        ERREXIT(&info, JERR_WIDTH_OVERFLOW);  // the same bytes cannot change size; never trust that with a buffer
+    if (begin > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(begin));
+    while (int(info.output_scanline) < end && !error.truncated) {
+        const int y = int(info.output_scanline);
+        JSAMPROW target = sink.Row(y);
+        jpeg_read_scanlines(&info, &target, 1);
+        OnJpegProgress(reinterpret_cast<j_common_ptr>(&info));
+        if (error.truncated)
+            break;
+        sink.Done(y);
+    }
+    const bool truncated = error.truncated;
+    if (!truncated && info.output_scanline == info.output_height)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return truncated ? Incomplete() : QString();
+}
+
+// Rows straight into a picture.
+class PictureSink : public RowSink {
+public:
+    explicit PictureSink(QImage& picture) : m_bits(picture.bits()), m_stride(picture.bytesPerLine()) { }
+    uchar* Row(int y) override { return m_bits + m_stride * y; }
+    void Done(int) override { }
+
+private:
+    uchar* m_bits;
+    qsizetype m_stride;
+};
+
 PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
 {
     jpeg_decompress_struct info {};
@@ -197,8 +285,12 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
     // Everything the jump may skip lives outside this frame's automatic variables that change after it.
     QImage* volatile picture = nullptr;
     std::vector<uint8_t>* volatile row = nullptr;
+    std::jthread* volatile lower = nullptr;  // the second decoder, when there is one
+    QString* volatile lowerError = nullptr;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
+        delete lower;  // joins it before the rows it writes into go
+        delete lowerError;
         delete picture;
         delete row;
         if (std::strcmp(error.message, kCancelled) == 0)
@@ -249,7 +341,23 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         ERREXIT(&info, JERR_OUT_OF_MEMORY);
     if (cmyk)
         row = new std::vector<uint8_t>(size_t(info.output_width) * 4);
-    while (info.output_scanline < info.output_height) {
+    // A large sequential picture is decoded by two decoders at once: the rows below the cut by a second one
+    // that reads the compressed data up to them but transforms and converts only its own. A progressive
+    // picture would need all its coefficients twice.
+    JDIMENSION end = info.output_height;
+    if (!cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && std::thread::hardware_concurrency() > 1) {
+        const int cut = SplitRows(int(info.output_height), 2)[1];
+        end = JDIMENSION(cut);
+        lowerError = new QString;
+        const unsigned scale = info.scale_num;
+        const int width = int(info.output_width);
+        const int height = int(info.output_height);
+        QString* lowerResult = lowerError;
+        lower = new std::jthread([data, scale, width, cut, height, lowerResult, cancel, sink = PictureSink(*picture)]() mutable {
+            *lowerResult = DecodeRows(data, scale, width, cut, height, sink, cancel);
+        });
+    }
+    while (info.output_scanline < end) {
         uchar* line = picture->scanLine(int(info.output_scanline));
         JSAMPROW target = cmyk ? row->data() : line;
         jpeg_read_scanlines(&info, &target, 1);
@@ -260,16 +368,21 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
             break;
     }
     const bool truncated = error.truncated;
-    if (truncated)
+    if (truncated || info.output_scanline < info.output_height)
         jpeg_abort_decompress(&info);
     else
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    delete lower;
+    const QString lowerProblem = lowerError ? *lowerError : QString();
+    delete lowerError;
     QImage result = std::move(*picture);
     delete picture;
     delete row;
     if (truncated)
         return { {}, Incomplete() };
+    if (!lowerProblem.isEmpty())
+        return { {}, lowerProblem };
     QSize fullSize(int(info.image_width), int(info.image_height));
     if (orientation >= 5)
         fullSize.transpose();
@@ -460,70 +573,6 @@ StreamPlan PlanStream(QByteArrayView data, QSize atLeast)
     return plan;
 }
 
-// Decodes the rows `part` wants of the JPEG in `data` at `scale` eighths and feeds them to it, each changed by
-// `adjustRow` first when given. Rows above them are skipped: read, but neither transformed nor converted.
-// Returns the error sentence of a damaged or incomplete file, else an empty text.
-QString FeedRows(QByteArrayView data, unsigned scale, int width, RowResampler::Part& part,
-    void (*adjustRow)(QRgb*, int))
-{
-    jpeg_decompress_struct info {};
-    JpegError error {};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = OnJpegError;
-    error.manager.emit_message = OnJpegMessage;
-    JpegProgress progress {};
-    progress.manager.progress_monitor = OnJpegProgress;
-    std::vector<uint8_t> row(size_t(width) * 4);
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message));
-    }
-    jpeg_create_decompress(&info);
-    info.progress = &progress.manager;
-    info.mem->max_memory_to_use = kMaxDecoderMemory;
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = scale;
-    info.scale_denom = 8;
-    info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    if (int(info.output_width) != width)
-        ERREXIT(&info, JERR_WIDTH_OVERFLOW);  // the same bytes cannot change size; never trust that with a buffer
-    if (part.SourceBegin() > 0)
-        jpeg_skip_scanlines(&info, JDIMENSION(part.SourceBegin()));
-    while (int(info.output_scanline) < part.SourceEnd() && !error.truncated) {
-        JSAMPROW target = row.data();
-        jpeg_read_scanlines(&info, &target, 1);
-        if (error.truncated)
-            break;
-        if (adjustRow)
-            adjustRow(reinterpret_cast<QRgb*>(row.data()), width);
-        part.Feed(row.data());
-    }
-    const bool truncated = error.truncated;
-    if (!truncated && info.output_scanline == info.output_height)
-        jpeg_finish_decompress(&info);
-    else
-        jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return truncated ? Incomplete() : QString();
-}
-
-// Where the rows of `parts` decoders are best cut: each reads the compressed data from the top down to its
-// last row (the share `kEntropyShare` of the work a row costs) but transforms and converts only its own rows,
-// so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
-std::vector<int> SplitRows(int rows, int parts)
-{
-    constexpr double kEntropyShare = 0.3;
-    // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
-    std::vector<double> bounds { 0.0 };
-    for (int k = 0; k < parts; ++k)
-        bounds.push_back(1.0 + (1.0 - kEntropyShare) * bounds.back());
-    std::vector<int> cuts;
-    for (const double b : bounds)
-        cuts.push_back(int(std::lround(b / bounds.back() * rows)));
-    return cuts;
-}
 
 }  // namespace
 
@@ -650,8 +699,27 @@ QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, voi
     const std::vector<int> cuts = SplitRows(resampler.Rows(), parts);
     std::vector<QString> errors(parts);
     const auto decode = [&](int i) {
-        RowResampler::Part part = resampler.MakePart(cuts[i], cuts[i + 1]);
-        errors[i] = FeedRows(bytes, plan.scale, plan.size.width(), part, adjustRow);
+        // Each decoder's rows go through its own buffer into its own part of the resampler.
+        class Sink : public RowSink {
+        public:
+            Sink(RowResampler::Part part, int width, void (*adjust)(QRgb*, int))
+                : m_part(std::move(part)), m_row(size_t(width) * 4), m_width(width), m_adjust(adjust) { }
+            uchar* Row(int) override { return m_row.data(); }
+            void Done(int) override
+            {
+                if (m_adjust)
+                    m_adjust(reinterpret_cast<QRgb*>(m_row.data()), m_width);
+                m_part.Feed(m_row.data());
+            }
+            RowResampler::Part m_part;
+
+        private:
+            std::vector<uchar> m_row;
+            int m_width;
+            void (*m_adjust)(QRgb*, int);
+        } sink(resampler.MakePart(cuts[i], cuts[i + 1]), plan.size.width(), adjustRow);
+        errors[i] = DecodeRows(bytes, plan.scale, plan.size.width(), sink.m_part.SourceBegin(), sink.m_part.SourceEnd(),
+            sink, nullptr);
     };
     {
         std::vector<std::jthread> workers;

@@ -5,12 +5,12 @@
 // pixels it covers. When enlarging the radius is 1 and this is plain bilinear interpolation; when
 // shrinking by a factor s every destination pixel averages about 2s source pixels in each direction.
 // Weights are fixed-point (14 bits) and normalised per destination pixel; indices past an edge are
-// clamped to the edge. The horizontal pass writes 16-bit intermediates (value x 64) for every source
-// row; the vertical pass reads them and writes the destination rows. Both passes share their rows
-// between the cores: every row is independent of the others.
+// clamped to the edge. The horizontal pass writes 16-bit intermediates (value x 64) for each source row
+// into a ring of a few rows; a destination row is made by the vertical pass as soon as the last row its
+// taps need has arrived. Bands of destination rows are shared between the cores, each band filtering the
+// source rows it needs (the few it shares with the band above are filtered twice), so every destination
+// row comes out the same whichever band makes it.
 #include "sheet/Resample.h"
-
-#include "platform/BigBuffer.h"
 
 #include "sheet/Parallel.h"
 #include "sheet/Rounding.h"
@@ -128,31 +128,14 @@ void ResampleInto(QImage& destination, const QRect& target, const QImage& pictur
     const QImage source = picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
         ? picture
         : picture.convertToFormat(QImage::Format_ARGB32);
-    const int outW = target.width();
-    const int outH = target.height();
-    const int inW = source.width();
-    const int inH = source.height();
-    const Taps across = MakeTaps(inW, outW);
-    const Taps down = MakeTaps(inH, outH);
-
-    // Horizontal pass over the source rows the vertical taps need (all of them, in practice).
-    const int rowFirst = down.first.front();
-    const int rowLast = down.first.back() + down.count.back() - 1;
-    const size_t middleSize = static_cast<size_t>(outW) * 3 * (rowLast - rowFirst + 1) * sizeof(uint16_t);
-    platform::BigBuffer middleBytes(middleSize);
-    middleBytes.resize(middleSize);
-    auto* middle = reinterpret_cast<uint16_t*>(middleBytes.data());
-    ParallelRows(rowFirst, rowLast + 1, [&](int y) {
-        HorizontalRow(source.constScanLine(y), middle + static_cast<size_t>(y - rowFirst) * outW * 3, across, outW);
-    });
-
-    // Vertical pass straight into the destination rows that are visible.
-    ParallelRows(area.top(), area.bottom() + 1, [&](int y) {
-        thread_local std::vector<int32_t> acc;
-        const int d = y - target.top();
-        const auto rowAt = [&](int t) { return middle + static_cast<size_t>(down.first[d] + t - rowFirst) * outW * 3; };
-        VerticalRow(rowAt, down.weights.data() + down.offset[d], down.count[d], outW, acc,
-            reinterpret_cast<QRgb*>(destination.scanLine(y)), area.left(), area.right() + 1, target.left());
+    // Bands of destination rows on every core, each filtering the source rows it needs as it goes: the
+    // horizontally filtered rows are never held for the whole picture (60 MB for a 24-megapixel picture
+    // made into a photo at 1200 dpi), only a few for each band.
+    const RowResampler resampler(destination, target, source.size());
+    ParallelBands(0, resampler.Rows(), 64, [&](int first, int last) {
+        RowResampler::Part part = resampler.MakePart(first, last);
+        for (int y = part.SourceBegin(); y < part.SourceEnd(); ++y)
+            part.Feed(source.constScanLine(y));
     });
 }
 

@@ -1,6 +1,9 @@
 // Draws a laid-out sheet band by band, or scaled to a view.
 #include "sheet/SheetRenderer.h"
 
+#include "platform/BigBuffer.h"
+#include "sheet/Parallel.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,11 +24,36 @@ void FillGrey(uchar* out, int count)
     }
 }
 
+// The photo as 24-bit RGB, in huge pages when it is large, rows converted on every core.
+QImage ToRgb888(const QImage& photo)
+{
+    if (photo.format() != QImage::Format_ARGB32 && photo.format() != QImage::Format_RGB32)
+        return photo.convertToFormat(QImage::Format_RGB888);
+    QImage out = platform::NewBigImage(photo.width(), photo.height(), QImage::Format_RGB888);
+    if (out.isNull())
+        return photo.convertToFormat(QImage::Format_RGB888);
+    out.setDotsPerMeterX(photo.dotsPerMeterX());
+    out.setDotsPerMeterY(photo.dotsPerMeterY());
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const int width = photo.width();
+    ParallelRows(0, photo.height(), [&](int y) {
+        const auto* in = reinterpret_cast<const QRgb*>(photo.constScanLine(y));
+        uchar* line = bits + stride * y;
+        for (int x = 0; x < width; ++x) {
+            line[3 * x + 0] = uchar(qRed(in[x]));
+            line[3 * x + 1] = uchar(qGreen(in[x]));
+            line[3 * x + 2] = uchar(qBlue(in[x]));
+        }
+    });
+    return out;
+}
+
 }  // namespace
 
 SheetRenderer::SheetRenderer(const SheetLayout& layout, const QImage& photo)
     : m_layout(layout)
-    , m_photo(photo.convertToFormat(QImage::Format_RGB888))
+    , m_photo(ToRgb888(photo))
 {
 }
 

@@ -396,6 +396,38 @@ private slots:
             qPrintable(middle.name() + " " + expected.name()));
     }
 
+    // The display copy averages what it covers: a fine checkerboard becomes an even grey, never a sampled
+    // black or white.
+    void displayCopyAveragesFineDetail_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("copy");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("a quarter") << QSize(1200, 900) << QSize(300, 225) << 1;
+        QTest::newRow("uneven steps") << QSize(1200, 900) << QSize(324, 243) << 40;  // sampled, not weighted
+        QTest::newRow("a half") << QSize(600, 480) << QSize(300, 240) << 1;
+    }
+    void displayCopyAveragesFineDetail()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, copy);
+        QFETCH(int, tolerance);
+        QImage checkerboard(picture, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                checkerboard.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QImage reduced = ReduceForDisplay(checkerboard, copy);
+        QCOMPARE(reduced.size(), copy);
+        int worst = 0;
+        for (int y = 0; y < copy.height(); ++y)
+            for (int x = 0; x < copy.width(); ++x) {
+                const QRgb pixel = reduced.pixel(x, y);
+                QCOMPARE(qAlpha(pixel), 255);
+                worst = std::max({ worst, std::abs(qRed(pixel) - 128), std::abs(qBlue(pixel) - 128) });
+            }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    }
+
     // Every control can be named by a screen reader.
     void controlsHaveAccessibleNames()
     {

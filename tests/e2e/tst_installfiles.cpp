@@ -245,6 +245,9 @@ private slots:
         QVERIFY(catalogues.size() >= 8);
         for (const QString& catalogue : catalogues) {
             const QString language = catalogue.chopped(3);
+            // The English catalogue is the program's own texts: the entry's plain keys are its English.
+            if (language == QLatin1String("en"))
+                continue;
             // The product keeps its name in every language: an installed copy is known by it.
             QVERIFY2(keys.value("Name[" + language + "]").startsWith("Quillmoor Brevlin"), qPrintable(language));
             for (const char* key : { "GenericName", "Comment", "Keywords" }) {

@@ -1,5 +1,6 @@
 // The real program, started as a user starts it (offscreen), against the private CUPS scheduler: the
 // start-up's log header, the stored format, the no-printer path, and a clean end on a polite request.
+#include "app/U_MainDlgTexts.h"
 #include "lang/C_LangRecordFile.h"
 #include "platform/RegistryStore.h"
 #include "support/U_Settings.h"
@@ -273,7 +274,7 @@ private slots:
         QHash<QString, LanguageBlock> blocks;
         for (const LanguageBlock& block : written.blocks)
             blocks.insert(block.path, block);
-        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.size(), 100);
+        QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.size(), kMainDlgTextCount);
         QCOMPARE(blocks.value("MainDlg.main_ts").items.lines.value(69), QString("Load a picture first"));
         QCOMPARE(blocks.value("MainDlg.print_btn").caption.text, QString("Print Now"));
         QCOMPARE(blocks.value("previewdlg.saveimg_btn").caption.text, QString("Save as image"));

@@ -8,6 +8,7 @@
 #include "app/U_SettingsDlg.h"
 #include "app/U_about.h"
 #include "lang/C_TextStorage.h"
+#include "platform/CodePage.h"
 #include "platform/Component.h"
 
 #include <QAction>
@@ -885,13 +886,15 @@ private slots:
         QCOMPARE(texts.size(), 4);
         QCOMPARE(blocks.pathTags.value("MainDlg.main_ts"), 529);
         QCOMPARE(texts[3].tag, 3);
-        const QStringList lines = SplitLines(QString::fromLatin1(texts[3].data));
+        // Written in the template's code page (1252): "…" is one byte there.
+        const QStringList lines = SplitLines(platform::DecodeCodePage(texts[3].data, 1252));
         QCOMPARE(lines.size(), kMainDlgTextCount);
         QCOMPARE(lines, MainDlgBuiltInTexts());
         QCOMPARE(blocks.records.value("MainDlg.print_btn").value(1).data, QByteArray("Print Now"));
-        QCOMPARE(blocks.records.value("MainDlg.File1").value(1).data, QByteArray("File"));
-        for (const char* absent : { "MainDlg.rot_btn", "MainDlg.img", "MainDlg.client", "MainDlg.num_trk",
-                 "MainDlg.StatusBar", "MainDlg.MainMenu" })
+        QCOMPARE(blocks.records.value("MainDlg.File1").value(1).data, QByteArray("&File"));
+        // Controls without a caption of their own carry their hint.
+        QCOMPARE(blocks.records.value("MainDlg.rot_btn").value(2).data, QByteArray("Rotates the picture a quarter turn"));
+        for (const char* absent : { "MainDlg.client", "MainDlg.StatusBar", "MainDlg.MainMenu" })
             QVERIFY2(!blocks.paths.contains(absent), absent);
         for (const QString& blockPath : blocks.paths) {
             const QString form = blockPath.section('.', 0, 0);

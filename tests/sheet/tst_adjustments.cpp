@@ -193,6 +193,17 @@ void TestAdjustments::adjustShapes()
     QImage none;
     ApplySepia(none);
     QVERIFY(none.isNull());
+    // Into pixels of their own, the picture untouched.
+    const std::pair<QImage (*)(const QImage&), QRgb (*)(QRgb)> copies[]
+        = { { Greyscaled, ReferenceGrey }, { SepiaToned, ReferenceSepia } };
+    for (const auto& [adjust, expected] : copies) {
+        const QImage adjusted = adjust(picture);
+        QCOMPARE(adjusted.size(), size);
+        QCOMPARE(adjusted.format(), QImage::Format_ARGB32);
+        QCOMPARE(FirstMismatch(asArgb, adjusted, expected), QString());
+        QVERIFY(adjust(QImage()).isNull());
+    }
+    QCOMPARE(picture, Pattern(size, format));
 }
 
 void TestAdjustments::rotateShapes_data()

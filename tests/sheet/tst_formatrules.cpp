@@ -18,7 +18,7 @@ QByteArray Describe(int index)
     return QByteArray::number(index) + ' ' + kPhotoFormats[index].sizePart + " (" + kPhotoFormats[index].country + ")";
 }
 
-}  // namespace
+} // namespace
 
 class TestFormatRules : public QObject {
     Q_OBJECT
@@ -31,7 +31,8 @@ private slots:
         QTest::addColumn<std::optional<RuleRange>>("eyes");
         QTest::addColumn<bool>("colour");
         const std::optional<RuleRange> none;
-        QTest::newRow("EU 35 x 45 mm") << 19 << RuleRange { 32 / 45.0, 36 / 45.0 } << none << true;
+        QTest::newRow("EU 35 x 45 mm, black and white allowed")
+            << 19 << RuleRange { 32 / 45.0, 36 / 45.0 } << none << false;
         QTest::newRow("Canada 50 x 70 mm, black and white allowed")
             << 13 << RuleRange { 31 / 70.0, 36 / 70.0 } << none << false;
         QTest::newRow("China 33 x 48 mm") << 15 << RuleRange { 28 / 48.0, 33 / 48.0 } << none << true;

@@ -30,8 +30,8 @@ private slots:
         QTest::newRow("inch, decimal comma") << 1 << "1,5 x 1,5 in (Argentina)" << 38 << 38;
         QTest::newRow("Colombia") << 17 << "1,5 x 2,5 in (Colombia)" << 38 << 63;
         QTest::newRow("default") << 19 << "35 x 45 mm (Czech Republic)" << 35 << 45;
-        QTest::newRow("Estonia before Equator") << 21 << "40 x 50 mm (Estonia)" << 40 << 50;
-        QTest::newRow("Equator") << 22 << "35 x 45 mm (Equator)" << 35 << 45;
+        QTest::newRow("Estonia before Ecuador") << 21 << "40 x 50 mm (Estonia)" << 40 << 50;
+        QTest::newRow("Ecuador") << 22 << "35 x 45 mm (Ecuador)" << 35 << 45;
         QTest::newRow("Italy - Passport") << 35 << "40 x 40 mm (Italy - Passport)" << 40 << 40;
         QTest::newRow("Japan - Visa before ID") << 38 << "35 x 45 mm (Japan - Visa)" << 35 << 45;
         QTest::newRow("Turkey small") << 66 << "35 x 45 mm (Turkey)" << 35 << 45;

@@ -186,6 +186,27 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The picture decoded by libjpeg in one pass, as 32-bit rows: what the program's decoding must give.
+QImage ReferenceDecode(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr error {};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    QImage picture(int(info.output_width), int(info.output_height), QImage::Format_ARGB32);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = picture.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return picture;
+}
+
 }  // namespace
 
 class TestPictureFile : public QObject {
@@ -316,6 +337,21 @@ private slots:
         void (*row)(QRgb*, int) = adjust == 1 ? GreyscaleRow : adjust == 2 ? SepiaToneRow : nullptr;
         QCOMPARE(PaintPhotoFromFile(path, painted, stretch, row, threads), QString());
         QCOMPARE(painted, expected);
+    }
+
+    void decodedByTwoDecodersAsByOne()
+    {
+        // A large picture's lower rows come from a second decoder that skips to them: the pixels must be
+        // libjpeg's own, and damage in either part must be told.
+        const QByteArray jpeg = Encode(Textured(700, 1100), "JPG");
+        const PictureResult decoded = DecodePicture(jpeg);
+        QVERIFY2(!decoded.picture.isNull(), qPrintable(decoded.error));
+        QCOMPARE(decoded.picture, ReferenceDecode(jpeg));
+        for (const double kept : { 0.3, 0.8 }) {
+            const PictureResult cut = DecodePicture(jpeg.left(qsizetype(jpeg.size() * kept)));
+            QVERIFY(cut.picture.isNull());
+            QVERIFY2(cut.error.contains("incomplete"), qPrintable(cut.error));
+        }
     }
 
     void badFiles_data()

@@ -16,6 +16,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <sys/resource.h>
 
 using platform::PageMetrics;
@@ -55,6 +58,53 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page encoded by libjpeg from its RGB rows, in one stream, as the sheet encoder's output must be byte for
+// byte: baseline, quality 90, the page's resolution, a restart marker every MCU row when `restarts`.
+QByteArray ReferenceJpeg(const SheetRenderer& renderer, bool restarts)
+{
+    const QImage page = renderer.RenderPage();
+    jpeg_compress_struct info {};
+    jpeg_error_mgr error {};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(page.width());
+    info.image_height = JDIMENSION(page.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.density_unit = 1;
+    info.X_density = UINT16(renderer.Layout().page.dpiX);
+    info.Y_density = UINT16(renderer.Layout().page.dpiY);
+    if (restarts)
+        info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar*>(page.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// A laid-out page made by hand: photos anywhere, guides anywhere.
+SheetLayout HandLayout(QSize page, QSize photo, std::vector<QPoint> places, std::vector<QRect> guides = {})
+{
+    SheetLayout layout;
+    layout.page = PageMetrics { page.width(), page.height(), 0, 0, 300, 300 };
+    layout.photoWidth = photo.width();
+    layout.photoHeight = photo.height();
+    layout.places = std::move(places);
+    layout.guides = std::move(guides);
+    return layout;
 }
 
 }  // namespace
@@ -325,6 +375,50 @@ private slots:
             ++markers;
         }
         QCOMPARE(markers, (page.height() + 15) / 16 - 1);
+    }
+
+    void jpegIsLibjpegsOwnEncoding_data()
+    {
+        QTest::addColumn<SheetLayout>("layout");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("restarts");
+        // Corners at every position on the 2 x 2 grid of the halved chroma and of its alternating rounding,
+        // sizes that are not multiples of 8 or 16, photos touching one another and the edges, photos cut off
+        // by the page's edge, guides beside and across photo edges.
+        QTest::newRow("corners in every phase") << HandLayout({ 333, 251 }, { 41, 37 },
+            { { 0, 0 }, { 43, 1 }, { 86, 2 }, { 129, 3 }, { 173, 60 }, { 218, 61 }, { 1, 120 }, { 291, 213 } })
+                                                << 1 << false;
+        QTest::newRow("photos touching") << HandLayout({ 100, 70 }, { 50, 35 }, { { 0, 0 }, { 50, 0 }, { 0, 35 }, { 50, 35 } })
+                                         << 1 << false;
+        QTest::newRow("photos past the page's edges") << HandLayout({ 90, 61 }, { 40, 30 }, { { 0, 0 }, { 61, 40 }, { 77, 3 } })
+                                                      << 1 << false;
+        QTest::newRow("guides") << HandLayout({ 120, 90 }, { 33, 27 }, { { 5, 5 }, { 41, 34 } },
+            { QRect(38, 5, 1, 9), QRect(5, 32, 7, 1), QRect(40, 30, 3, 1), QRect(74, 61, 1, 1), QRect(119, 0, 1, 90) })
+                                << 1 << false;
+        QTest::newRow("one column") << HandLayout({ 1, 3 }, { 1, 2 }, { { 0, 1 } }) << 1 << false;
+        QTest::newRow("slices on two threads") << HandLayout({ 64, 2500 }, { 31, 2001 }, { { 17, 251 } }) << 2 << true;
+        QTest::newRow("slices of at most 1024 rows") << HandLayout({ 48, 3000 }, { 21, 1500 }, { { 3, 7 }, { 24, 1507 } })
+                                                     << 1 << true;
+    }
+
+    void jpegIsLibjpegsOwnEncoding()
+    {
+        // The page goes to the encoder as ready YCbCr planes; the file must be the one libjpeg writes from the
+        // page's RGB rows.
+        QFETCH(SheetLayout, layout);
+        QFETCH(int, threads);
+        QFETCH(bool, restarts);
+        QImage photo(layout.photoWidth, layout.photoHeight, QImage::Format_ARGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * x + 3 * y) % 256, (y * 53 + (x ^ y)) % 256));
+        const SheetRenderer renderer(layout, photo);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        WriteJpegSheet(buffer, renderer, threads);
+        QCOMPARE(bytes.size(), ReferenceJpeg(renderer, restarts).size());
+        QVERIFY(bytes == ReferenceJpeg(renderer, restarts));
     }
 
     void pdfPageIsThePaper()

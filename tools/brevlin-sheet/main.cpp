@@ -551,6 +551,7 @@ int Make(const Options& o)
     auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     const SheetRenderer renderer(engine->Layout(), engine->Photo());
+    engine.reset();  // the renderer keeps its own copy of the photo
     const QString error = WriteSheetFile(o.output, *type, renderer, page.wholePaper);
     if (!error.isEmpty())
         Fail(error);

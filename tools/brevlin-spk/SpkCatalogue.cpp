@@ -426,6 +426,26 @@ PoCatalogue CatalogueFromLanguageFile(const LanguageFile& file, const LanguageFi
     return catalogue;
 }
 
+void CompleteFromTemplate(PoCatalogue& catalogue, const LanguageFile& original)
+{
+    QSet<QString> present;
+    for (const PoMessage& message : catalogue.messages)
+        present.insert(message.context.toCaseFolded());
+    for (const Entry& entry : CollectTexts(original).entries) {
+        if (present.contains(ContextOf(entry.key).toCaseFolded()))
+            continue;
+        PoMessage message;
+        message.hasContext = true;
+        message.context = ContextOf(entry.key);
+        message.id = entry.text;
+        message.str = entry.text;
+        // An empty built-in text is a translation too: the file then keeps it empty.
+        if (entry.text.isEmpty())
+            message.flags << QStringLiteral("blank");
+        catalogue.messages.append(message);
+    }
+}
+
 LanguageFile LanguageFileFromCatalogue(const PoCatalogue& catalogue, const QString& fileName,
     const BuildOptions& options)
 {

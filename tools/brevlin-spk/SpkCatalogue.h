@@ -35,6 +35,11 @@ std::optional<TextKey> ParseContext(const QString& context);
 // msgid is the file's own text. A text the file does not mark as translated has an empty msgstr.
 PoCatalogue CatalogueFromLanguageFile(const LanguageFile& file, const LanguageFile* original);
 
+// Adds to `catalogue`, translated by its own built-in text, every text of the template `original` that the
+// catalogue has no message for: a language file built from it shows every text, even the texts the program
+// gains after the catalogue was written (the English file is built this way from a header alone).
+void CompleteFromTemplate(PoCatalogue& catalogue, const LanguageFile& original);
+
 // Settings of a build that do not come from the catalogue.
 struct BuildOptions {
     QString baseFolder; // where a flag named in the header is looked for

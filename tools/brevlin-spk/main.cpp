@@ -22,7 +22,9 @@ constexpr const char* kUsage = R"(usage:
       the file's texts as a gettext catalogue (a POT file for a template); with --template the built-in texts
       are the msgids and the file's translations the msgstrs
   brevlin-spk build FILE.po -o FILE.SPK [--program-version A.B.C.D] [--flag PICTURE]
-      a language file from a translated catalogue
+                    [--complete-from BVN_ORIGINAL.SPK]
+      a language file from a translated catalogue; with --complete-from every text of the template that the
+      catalogue leaves out is taken as translated by its built-in text
   brevlin-spk --help
 )";
 
@@ -43,6 +45,7 @@ struct Options {
     QString output;
     QString templateFile;
     QString flag;
+    QString completeFrom;
     std::optional<quint32> programVersion;
 };
 
@@ -65,6 +68,8 @@ Options ParseArguments(const QStringList& args)
             o.output = value();
         } else if (arg == QLatin1String("--template") && o.command == QLatin1String("po")) {
             o.templateFile = value();
+        } else if (arg == QLatin1String("--complete-from") && o.command == QLatin1String("build")) {
+            o.completeFrom = value();
         } else if (arg == QLatin1String("--flag") && o.command == QLatin1String("build")) {
             o.flag = value();
         } else if (arg == QLatin1String("--program-version") && o.command == QLatin1String("build")) {
@@ -160,7 +165,9 @@ int Build(const Options& o)
     QFile input(o.input);
     if (!input.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("%1: cannot be read (%2)").arg(o.input, input.errorString()));
-    const PoCatalogue catalogue = ParsePo(input.readAll(), o.input);
+    PoCatalogue catalogue = ParsePo(input.readAll(), o.input);
+    if (!o.completeFrom.isEmpty())
+        CompleteFromTemplate(catalogue, ReadOrFail(o.completeFrom));
     BuildOptions options;
     options.baseFolder = QFileInfo(o.input).absolutePath();
     options.programVersion = o.programVersion;

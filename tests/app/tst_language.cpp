@@ -1,0 +1,192 @@
+// The program in every shipped language and back to English: its own texts, Qt's dialogs, and the sentences
+// of pictures, printers and files.
+#include "ProgramFixture.h"
+#include "app/U_MsgDlg.h"
+#include "app/UserMessages.h"
+#include "lang/C_TextStorage.h"
+#include "platform/Component.h"
+#include "sheet/PictureFile.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+
+// Every translatable property of every component of the program, one line a component.
+QStringList Snapshot()
+{
+    using namespace platform;
+    QStringList lines;
+    for (const ComponentPath& entry : CollectComponents(QCoreApplication::instance())) {
+        QStringList values { entry.path };
+        for (const char* name : { "Caption", "Text", "Hint" })
+            values << ReadTextProperty(entry.component, QString::fromLatin1(name)).value_or(QStringLiteral("-"));
+        for (const char* name : { "Items", "Lines" })
+            values << ReadStringsProperty(entry.component, QString::fromLatin1(name)).value_or(QStringList()).join('|');
+        if (auto* widget = qobject_cast<QWidget*>(entry.component))
+            values << widget->accessibleName();
+        lines << values.join(QStringLiteral(" ; "));
+    }
+    return lines;
+}
+
+// The lines of `now` that differ from `before`, for a readable failure.
+QString Changes(const QStringList& before, const QStringList& now)
+{
+    QStringList changes;
+    for (qsizetype i = 0; i < std::max(before.size(), now.size()); ++i)
+        if (before.value(i) != now.value(i))
+            changes << "- " + before.value(i) << "+ " + now.value(i);
+    return changes.join('\n');
+}
+
+// Texts of Qt's own dialogs, as they are made now: message-box buttons, the file dialog, the print dialog.
+QStringList QtTexts()
+{
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    return { box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::Cancel)->text(),
+        files.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), print.windowTitle() };
+}
+
+QString PrintNow(const Program& program)
+{
+    return program.main->findChild<QPushButton*>(QStringLiteral("print_btn"))->text();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_boxes.clear();
+        SetMessageBoxAnswerer([this](QMessageBox& box) {
+            m_boxes << box.text();
+            return QMessageBox::Ok;
+        });
+    }
+
+    void englishIsListedWithItsFlag()
+    {
+        Program program;
+        program.Start();
+        QCOMPARE(program.main->langue()->Languages().size(), kShippedLanguages.size());
+        const int english = program.RowOf(0x0409);
+        QVERIFY(english >= 0);
+        QVERIFY(program.main->langue()->Languages()[english].text.startsWith("English"));
+        QImage flag;
+        QVERIFY(program.main->langue()->LoadFlag(0x0409, flag));
+        QCOMPARE(flag.size(), QSize(42, 28));
+    }
+
+    void frenchEnglishGermanEnglishRestoresEveryText()
+    {
+        Program program({ 0x0409, 0x040C, 0x0407 });
+        program.Start();
+        const QStringList builtIn = Snapshot();
+        const QStringList qtEnglish = QtTexts();
+        QCOMPARE(qtEnglish, QStringList({ "&Yes", "Cancel", "Look in:", "Print" }));
+        program.settings->show();
+        QVERIFY(QTest::qWaitForWindowExposed(program.settings));
+
+        program.Pick(0x040C);
+        QCOMPARE(PrintNow(program), QString("Imprimer"));
+        QCOMPARE(QtTexts(), QStringList({ "&Oui", "Annuler", "Voir dans :", "Imprimer" }));
+        program.Pick(0x0409);
+        QVERIFY2(Snapshot() == builtIn, qPrintable(Changes(builtIn, Snapshot())));
+        QCOMPARE(QtTexts(), qtEnglish);
+
+        program.Pick(0x0407);
+        QCOMPARE(PrintNow(program), QString("Jetzt drucken"));
+        QCOMPARE(QtTexts(), QStringList({ "&Ja", "Abbrechen", "Suchen in:", "Drucken" }));
+        program.Pick(0x0409);
+        QVERIFY2(Snapshot() == builtIn, qPrintable(Changes(builtIn, Snapshot())));
+        QCOMPARE(QtTexts(), qtEnglish);
+    }
+
+    void pictureErrorsFollowTheLanguage()
+    {
+        Program program({ 0x0409, 0x040C });
+        program.Start();
+        const QString notJpeg = program.user.home.filePath("letter.jpg");
+        WriteFile(notJpeg, "hello, this is no picture");
+        program.Pick(0x040C);
+        QVERIFY(!program.main->LoadPicture(notJpeg));
+        program.Pick(0x0409);
+        QVERIFY(!program.main->LoadPicture(notJpeg));
+        QCOMPARE(m_boxes, QStringList({
+            "La photo ne peut pas être lue : ce n'est pas un fichier JPEG : il commence par 0x68 0x65.",
+            "The picture cannot be read: Not a JPEG file: starts with 0x68 0x65." }));
+    }
+
+    // The engine's own sentences, made by the engine from real files, through a French store.
+    void engineSentencesAreTranslated_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("french");
+        const QString folder = m_dir.path();
+        const QString empty = m_dir.filePath("empty.jpg");
+        WriteFile(empty, {});
+        // Noise, so that the picture's data and not its tables fill the file, cut short in its data.
+        QImage photo(256, 192, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + 3 * y) % 255));
+        const QString cut = m_dir.filePath("cut.jpg");
+        QVERIFY(photo.save(cut, "JPEG"));
+        QFile::resize(cut, QFileInfo(cut).size() * 3 / 4);
+        QTest::newRow("empty file") << LoadPictureFile(empty).error
+                                    << "Le fichier de photo " + empty + " est vide.";
+        QTest::newRow("a folder, detail translated") << LoadPictureFile(folder).error
+                                                     << folder + " n'est pas un fichier de photo : c'est un dossier.";
+        QTest::newRow("cut short") << LoadPictureFile(cut).error
+                                   << "Le fichier de la photo est incomplet : il s'arrête avant la fin de l'image.";
+        QTest::newRow("a detail of the decoder") << "The picture cannot be read: Invalid JPEG file structure: missing SOS marker."
+                                                 << "La photo ne peut pas être lue : structure de fichier JPEG invalide : marqueur SOS absent.";
+        QTest::newRow("printer") << "No print job is running on Bureau %1"
+                                 << "Aucune impression n'est en cours sur Bureau %1";
+        QTest::newRow("detail of the system kept") << "/media/KEY/Brevlin.jpg cannot be written: Permission denied."
+                                                   << "/media/KEY/Brevlin.jpg ne peut pas être écrit : Permission denied.";
+        QTest::newRow("unknown sentence") << "Something else happened." << "Something else happened.";
+    }
+
+    void engineSentencesAreTranslated()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, french);
+        QVERIFY(!english.isEmpty());
+        Program program({ 0x040C });
+        program.main->langue()->Enumerate();
+        program.main->langue()->SetLanguageIndex(0);
+        QVERIFY(program.main->langue()->LanguageLoaded());
+        QCOMPARE(TranslateMessage(program.main->main_ts(), english), french);
+        QCOMPARE(TranslateMessage(nullptr, english), english);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_boxes;
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"
