@@ -422,6 +422,8 @@ void TFramingView::mouseMoveEvent(QMouseEvent* event)
         return;
     case Grip::Move: {
         const QRect target = PictureRect();
+        if (target.isEmpty())
+            return;
         const QPointF moved = event->position() - m_pressPoint;
         const int dx = int(std::lround(moved.x() * m_picture.width() / target.width()));
         const int dy = int(std::lround(moved.y() * m_picture.height() / target.height()));

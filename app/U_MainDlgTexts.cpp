@@ -148,6 +148,8 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("No printer is installed"),  // 136
         QStringLiteral("Unknown printer: %1"),  // 137
         QStringLiteral("Invalid JPEG file structure: missing SOS marker"),  // 138
+        // More country names of the format catalogue.
+        QStringLiteral("Argentina - Passport"),  // 139
     };
     return texts;
 }

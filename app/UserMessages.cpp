@@ -26,7 +26,7 @@ const QList<Pattern>& Patterns()
         static const QRegularExpression placeholder(QStringLiteral("%(\\d)"));
         QList<Pattern> list;
         const QStringList& texts = MainDlgBuiltInTexts();
-        for (qsizetype i = kFirstMessageText; i < texts.size(); ++i) {
+        for (qsizetype i = kFirstMessageText; i < kMessageTextEnd; ++i) {
             Pattern pattern;
             pattern.english = texts[i];
             QString expression = QStringLiteral("^");

@@ -88,6 +88,11 @@ struct Window {
         dialog.SetSubject(Subject());
         ShowAndExpose(dialog);
         dialog.SetFace(Face(), QString());
+        // The status lines that came with the face made the view smaller: let its copy be made again.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         dialog.View()->repaint();
     }
 };

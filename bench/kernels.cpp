@@ -1,5 +1,6 @@
 // Benchmarks of the picture adjustments on a 24-megapixel camera picture (6000 x 4000, 32-bit ARGB).
 #include "sheet/Adjustments.h"
+#include "sheet/Resample.h"
 
 #include <QImage>
 
@@ -107,6 +108,19 @@ void BM_SepiaToned(benchmark::State& state)
     IntoNew(state, SepiaToned);
 }
 
+// The picture made into a 35 x 45 mm photo at 1200 dpi.
+void BM_ResamplePhoto(benchmark::State& state)
+{
+    const QImage& picture = CameraPicture();
+    QImage photo(1653, 2125, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        FillPhoto(photo, picture, true);
+        benchmark::DoNotOptimize(photo.constBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 void BM_RotateQuarter(benchmark::State& state)
 {
     const QImage& picture = CameraPicture();
@@ -126,6 +140,7 @@ BENCHMARK(BM_GreyscaleCopyFirst)->Unit(benchmark::kMillisecond)->MeasureProcessC
 BENCHMARK(BM_SepiaCopyFirst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Greyscaled)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_SepiaToned)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ResamplePhoto)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RotateQuarter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

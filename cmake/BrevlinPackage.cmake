@@ -48,7 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # all, and the SVG plug-in that draws the buttons' pictures; nor the face finder's landmark model, a data file.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, libdlib-data")
 # Printing needs a CUPS scheduler, F1 and the log need a desktop opener, and Qt's own dialogs speak the
-# chosen language through Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils, qt6-translations-l10n")
+# chosen language through Qt's translations, and the format list shows its long labels whole in a narrow face.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils, qt6-translations-l10n, fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -77,7 +77,7 @@ expect() {  # expect LINE: the log holds a line whose message is LINE
     grep -qxF "$1" <<<"$messages" || { echo "$messages" >&2; fail "the log lacks \"$1\""; }
 }
 expect "Portable : No"
-expect "Language files : 8 in /usr/share/brevlin/"
+expect "Language files : 9 in /usr/share/brevlin/"
 expect "Help page : /usr/share/brevlin/help.htm"
 expect "Selecting format : 35 x 45 mm (République tchèque)"
 expect "Loading : $work/portrait.jpg"

@@ -8,10 +8,11 @@ set -euo pipefail
 # without a display, openssl to make the update check's test certificates, gettext to check the
 # translators' catalogues. scdoc writes the manual pages, groff checks them. dlib and its landmark model find
 # faces; the face finder's tests read portraits that scikit-image and matplotlib ship. Qt's own translations
-# make its dialogs speak the chosen language.
+# make its dialogs speak the chosen language; the format list's long labels are shown in a narrow face of
+# the URW fonts.
 packages=(
     g++ cmake ninja-build pkg-config scdoc
-    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev qt6-translations-l10n fonts-urw-base35
     libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
     libqt6svg6 xvfb xauth openssl gettext groff-base

@@ -147,7 +147,7 @@ private:
     int m_chromaWidth;
     int m_photoWidth;
     int m_photoHeight;
-    const QImage& m_photo;    // RGB888
+    const QImage& m_photo;    // RGB32
     platform::BigBuffer m_luma;  // the photo's luma, row by row
     std::map<int, Halved> m_halved;
     Ycc m_guide;
@@ -167,10 +167,10 @@ PagePlanes::PagePlanes(const SheetRenderer& renderer)
     m_luma = platform::BigBuffer(size_t(m_photoWidth) * m_photoHeight);
     m_luma.resize(size_t(m_photoWidth) * m_photoHeight);
     ParallelRows(0, m_photoHeight, [&](int y) {
-        const uchar* in = m_photo.constScanLine(y);
+        const auto* in = reinterpret_cast<const QRgb*>(m_photo.constScanLine(y));
         uint8_t* out = m_luma.data() + size_t(y) * m_photoWidth;
         for (int x = 0; x < m_photoWidth; ++x)
-            out[x] = ToYcc(in[3 * x], in[3 * x + 1], in[3 * x + 2]).y;
+            out[x] = ToYcc(qRed(in[x]), qGreen(in[x]), qBlue(in[x])).y;
     });
     for (const QPoint& place : m_layout.places) {
         const int xPhase = place.x() & 1;
@@ -184,13 +184,13 @@ PagePlanes::PagePlanes(const SheetRenderer& renderer)
         halved.cb.resize(size_t(halved.width) * halved.height);
         halved.cr.resize(size_t(halved.width) * halved.height);
         ParallelRows(0, halved.height, [&](int j) {
-            const uchar* a = m_photo.constScanLine(2 * j + yPhase) + 3 * xPhase;
-            const uchar* b = m_photo.constScanLine(2 * j + yPhase + 1) + 3 * xPhase;
+            const auto* a = reinterpret_cast<const QRgb*>(m_photo.constScanLine(2 * j + yPhase)) + xPhase;
+            const auto* b = reinterpret_cast<const QRgb*>(m_photo.constScanLine(2 * j + yPhase + 1)) + xPhase;
             uint8_t* cb = halved.cb.data() + size_t(j) * halved.width;
             uint8_t* cr = halved.cr.data() + size_t(j) * halved.width;
-            for (int i = 0; i < halved.width; ++i, a += 6, b += 6) {
-                const Ycc p = ToYcc(a[0], a[1], a[2]), q = ToYcc(a[3], a[4], a[5]);
-                const Ycc u = ToYcc(b[0], b[1], b[2]), v = ToYcc(b[3], b[4], b[5]);
+            for (int i = 0; i < halved.width; ++i, a += 2, b += 2) {
+                const Ycc p = ToYcc(qRed(a[0]), qGreen(a[0]), qBlue(a[0])), q = ToYcc(qRed(a[1]), qGreen(a[1]), qBlue(a[1]));
+                const Ycc u = ToYcc(qRed(b[0]), qGreen(b[0]), qBlue(b[0])), v = ToYcc(qRed(b[1]), qGreen(b[1]), qBlue(b[1]));
                 const int bias = 1 + ((i + biasPhase) & 1);
                 cb[i] = uint8_t((p.cb + q.cb + u.cb + v.cb + bias) >> 2);
                 cr[i] = uint8_t((p.cr + q.cr + u.cr + v.cr + bias) >> 2);
@@ -210,8 +210,8 @@ Ycc PagePlanes::At(int x, int y) const
         const int px = x - place->x();
         const int py = y - place->y();
         if (px >= 0 && py >= 0 && px < m_photoWidth && py < m_photoHeight) {
-            const uchar* rgb = m_photo.constScanLine(py) + 3 * px;
-            return ToYcc(rgb[0], rgb[1], rgb[2]);
+            const QRgb rgb = reinterpret_cast<const QRgb*>(m_photo.constScanLine(py))[px];
+            return ToYcc(qRed(rgb), qGreen(rgb), qBlue(rgb));
         }
     }
     return kWhite;

@@ -20,6 +20,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kWeightBits = 14;
@@ -75,19 +79,42 @@ Taps MakeTaps(int sourceLength, int destinationLength)
 }
 
 // One source row (32-bit) through the horizontal taps: `outW` pixels of three 16-bit channels, value x 64.
+// On SSE2 two taps at a time: the channels of two neighbouring pixels paired in 16-bit lanes and multiplied
+// by their two weights and added in one instruction. The sums are whole numbers either way, so both ways give
+// the same result.
 void HorizontalRow(const uchar* in, uint16_t* out, const Taps& across, int outW)
 {
+    constexpr int shift = kWeightBits - 6;
+    constexpr int half = 1 << (shift - 1);
     for (int x = 0; x < outW; ++x) {
         const int32_t* w = across.weights.data() + across.offset[x];
         const uchar* px = in + static_cast<size_t>(across.first[x]) * 4;
+        const int count = across.count[x];
         int32_t b = 0, g = 0, r = 0;
-        for (int t = 0; t < across.count[x]; ++t, px += 4) {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = zero;
+        int t = 0;
+        for (; t + 1 < count; t += 2, px += 8) {
+            const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(px)), zero);
+            const __m128i pairs = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));  // b0 b1 g0 g1 r0 r1 a0 a1
+            const __m128i weights = _mm_set1_epi32(w[t] | w[t + 1] << 16);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(pairs, weights));
+        }
+        if (t < count) {
+            const __m128i one = _mm_unpacklo_epi8(_mm_cvtsi32_si128(*reinterpret_cast<const int32_t*>(px)), zero);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_unpacklo_epi16(one, zero), _mm_set1_epi32(w[t])));
+        }
+        b = _mm_cvtsi128_si32(sums);
+        g = _mm_cvtsi128_si32(_mm_srli_si128(sums, 4));
+        r = _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+#else
+        for (int t = 0; t < count; ++t, px += 4) {
             b += w[t] * px[0];
             g += w[t] * px[1];
             r += w[t] * px[2];
         }
-        constexpr int shift = kWeightBits - 6;
-        constexpr int half = 1 << (shift - 1);
+#endif
         out[x * 3 + 0] = static_cast<uint16_t>(std::clamp((b + half) >> shift, 0, 255 << 6));
         out[x * 3 + 1] = static_cast<uint16_t>(std::clamp((g + half) >> shift, 0, 255 << 6));
         out[x * 3 + 2] = static_cast<uint16_t>(std::clamp((r + half) >> shift, 0, 255 << 6));

@@ -1,9 +1,6 @@
 // Draws a laid-out sheet band by band, or scaled to a view.
 #include "sheet/SheetRenderer.h"
 
-#include "platform/BigBuffer.h"
-#include "sheet/Parallel.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -24,36 +21,38 @@ void FillGrey(uchar* out, int count)
     }
 }
 
-// The photo as 24-bit RGB, in huge pages when it is large, rows converted on every core.
-QImage ToRgb888(const QImage& photo)
+// The photo as opaque 32-bit pixels. A 32-bit photo is shared, not copied: photos are opaque, so its
+// pixels read as RGB32 are its colours (a photo of 1200 dpi is 14 MB, and the preview and the export each
+// made a copy).
+QImage OpaquePixels(const QImage& photo)
 {
-    if (photo.format() != QImage::Format_ARGB32 && photo.format() != QImage::Format_RGB32)
-        return photo.convertToFormat(QImage::Format_RGB888);
-    QImage out = platform::NewBigImage(photo.width(), photo.height(), QImage::Format_RGB888);
-    if (out.isNull())
-        return photo.convertToFormat(QImage::Format_RGB888);
-    out.setDotsPerMeterX(photo.dotsPerMeterX());
-    out.setDotsPerMeterY(photo.dotsPerMeterY());
-    uchar* bits = out.bits();
-    const qsizetype stride = out.bytesPerLine();
-    const int width = photo.width();
-    ParallelRows(0, photo.height(), [&](int y) {
-        const auto* in = reinterpret_cast<const QRgb*>(photo.constScanLine(y));
-        uchar* line = bits + stride * y;
-        for (int x = 0; x < width; ++x) {
-            line[3 * x + 0] = uchar(qRed(in[x]));
-            line[3 * x + 1] = uchar(qGreen(in[x]));
-            line[3 * x + 2] = uchar(qBlue(in[x]));
-        }
-    });
-    return out;
+    if (photo.format() == QImage::Format_RGB32)
+        return photo;
+    if (photo.format() != QImage::Format_ARGB32)
+        return photo.convertToFormat(QImage::Format_RGB32);
+    auto* kept = new QImage(photo);
+    QImage view(kept->constBits(), kept->width(), kept->height(), kept->bytesPerLine(), QImage::Format_RGB32,
+        [](void* image) { delete static_cast<QImage*>(image); }, kept);
+    view.setDotsPerMeterX(photo.dotsPerMeterX());
+    view.setDotsPerMeterY(photo.dotsPerMeterY());
+    return view;
+}
+
+// `count` pixels of 32-bit RGB as 24-bit.
+void To24Bits(const QRgb* in, uchar* out, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        out[3 * x + 0] = uchar(qRed(in[x]));
+        out[3 * x + 1] = uchar(qGreen(in[x]));
+        out[3 * x + 2] = uchar(qBlue(in[x]));
+    }
 }
 
 }  // namespace
 
 SheetRenderer::SheetRenderer(const SheetLayout& layout, const QImage& photo)
     : m_layout(layout)
-    , m_photo(ToRgb888(photo))
+    , m_photo(OpaquePixels(photo))
 {
 }
 
@@ -72,8 +71,8 @@ void SheetRenderer::RenderRows(int y, int count, uchar* out, qsizetype stride) c
         if (top >= bottom || left >= right)
             continue;
         for (int row = top; row < bottom; ++row) {
-            const uchar* source = m_photo.constScanLine(row - place.y()) + (left - place.x()) * 3;
-            std::memcpy(out + (row - y) * stride + left * 3, source, size_t(right - left) * 3);
+            const auto* source = reinterpret_cast<const QRgb*>(m_photo.constScanLine(row - place.y())) + (left - place.x());
+            To24Bits(source, out + (row - y) * stride + left * 3, right - left);
         }
     }
     for (const QRect& guide : m_layout.guides) {
@@ -134,13 +133,13 @@ QImage SheetRenderer::RenderView(QSize view) const
         const Hit row = RowAt(NearestSource(vy, view.height(), m_layout.page.pageHeight));
         if (row.cell < 0)
             continue;
-        const uchar* source = m_photo.constScanLine(row.photo);
+        const auto* source = reinterpret_cast<const QRgb*>(m_photo.constScanLine(row.photo));
         uchar* out = image.scanLine(vy);
         for (int vx = 0; vx < view.width(); ++vx) {
             const Hit column = columns[vx];
             if (column.cell < 0 || row.cell * m_layout.columns + column.cell >= count)
                 continue;
-            std::memcpy(out + vx * 3, source + column.photo * 3, 3);
+            To24Bits(source + column.photo, out + vx * 3, 1);
         }
     }
     // Guides a tenth of a millimetre thin would fall between the view's pixels: each is drawn at least one

@@ -8,8 +8,9 @@
 
 #include <vector>
 
-// Renders the page of a SheetLayout (the printable area, white, with the photo at each place). Holds one
-// 24-bit copy of the photo; every band or view is computed from it. Immutable after construction, so
+// Renders the page of a SheetLayout (the printable area, white, with the photo at each place). Holds the
+// photo's pixels as opaque 32-bit RGB, shared with the photo it was given when that is 32-bit already (no
+// copy), and computes every band or view from them. Immutable after construction, so
 // bands may be rendered from several threads at once.
 class SheetRenderer {
 public:
@@ -17,7 +18,7 @@ public:
 
     QSize PageSize() const { return { m_layout.page.pageWidth, m_layout.page.pageHeight }; }
     const SheetLayout& Layout() const { return m_layout; }
-    // The photo every place shows, 24-bit.
+    // The photo every place shows, Format_RGB32.
     const QImage& Photo() const { return m_photo; }
 
     // Rows [y, y + count) of the page as 24-bit RGB, `stride` bytes from one row to the next.
@@ -38,5 +39,5 @@ private:
     Hit RowAt(int y) const;
 
     SheetLayout m_layout;
-    QImage m_photo;  // RGB888, the bitmap every place shows
+    QImage m_photo;  // RGB32, the bitmap every place shows
 };

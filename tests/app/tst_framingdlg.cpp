@@ -428,6 +428,30 @@ private slots:
         QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
     }
 
+    // After a language switch the window's texts are the new language's.
+    void retranslateShowsTheNewTexts()
+    {
+        QStringList texts = MainDlgBuiltInTexts();
+        TFramingDlg dialog([&texts](int position) { return texts.value(position); });
+        FramingSubject subject = Subject();
+        subject.colourLost = true;
+        subject.rule.colour = true;
+        dialog.SetSubject(subject);
+        dialog.SetFace(Face(), QString());
+        for (QString& text : texts)
+            text.prepend(QStringLiteral("fr "));
+        dialog.Retranslate();
+        QCOMPARE(dialog.windowTitle(), texts[79]);
+        for (const char* name : { "propose_btn", "ok_btn", "cancel_btn" }) {
+            auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+            QVERIFY2(button->text().startsWith(QStringLiteral("fr ")) && button->accessibleName() == button->text(), name);
+        }
+        for (const char* name : { "head_lbl", "eyes_lbl", "colour_lbl", "help_lbl" })
+            QVERIFY2(Label(dialog, name)->text().startsWith(QStringLiteral("fr ")), name);
+        QVERIFY(Label(dialog, "head_lbl")->text().endsWith(texts[90]));
+        QCOMPARE(dialog.View()->toolTip(), texts[94]);
+    }
+
     // Every control can be named by a screen reader.
     void controlsHaveAccessibleNames()
     {
