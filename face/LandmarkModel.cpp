@@ -18,6 +18,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -88,16 +89,26 @@ public:
 
     float Float()
     {
+        // Most of the model is floats: read them straight from the bytes when the longest one still fits.
+        if (Remaining() >= 12) {
+            const unsigned mantissaSize = m_at[0] & 0x0F;
+            const unsigned exponentControl = m_at[1 + mantissaSize];
+            const unsigned exponentSize = exponentControl & 0x0F;
+            if (mantissaSize == 0 || mantissaSize > 8 || exponentSize == 0 || exponentSize > 2)
+                throw ModelDamage("a number is malformed");
+            uint64_t magnitude;
+            std::memcpy(&magnitude, m_at + 1, 8);
+            if (mantissaSize < 8)
+                magnitude &= (uint64_t(1) << (8 * mantissaSize)) - 1;
+            const unsigned char* exponentBytes = m_at + 2 + mantissaSize;
+            const int64_t exponent = exponentSize == 1 ? exponentBytes[0] : exponentBytes[0] | (exponentBytes[1] << 8);
+            const bool negative = (m_at[0] & 0x80) != 0;
+            m_at = exponentBytes + exponentSize;
+            return Value(negative, magnitude, (exponentControl & 0x80) ? -exponent : exponent);
+        }
         const int64_t mantissa = Signed(8);
         const int64_t exponent = Signed(2);
-        // dlib keeps at most a float's 24 mantissa bits; its codes for infinity and not-a-number (exponents
-        // 32000 to 32002) have no place in a model.
-        if (exponent < -300 || exponent > 300)
-            throw ModelDamage("a value is not a finite number");
-        const float value = std::ldexp(float(mantissa), int(exponent));
-        if (!std::isfinite(value))
-            throw ModelDamage("a value is not a finite number");
-        return value;
+        return Value(mantissa < 0, uint64_t(mantissa < 0 ? -mantissa : mantissa), exponent);
     }
 
     // A count of items each at least `leastBytes` long that must all still fit in the data.
@@ -125,6 +136,27 @@ public:
     }
 
 private:
+    // mantissa * 2^exponent, as dlib computes it. dlib keeps at most a float's 24 mantissa bits, so the product
+    // in double precision is exact; its codes for infinity and not-a-number (exponents 32000 to 32002) have no
+    // place in a model.
+    static float Value(bool negative, uint64_t magnitude, int64_t exponent)
+    {
+        if (exponent < -kMostExponent || exponent > kMostExponent || magnitude > (uint64_t(1) << 53))
+            throw ModelDamage("a value is not a finite number");
+        static const std::array<double, 2 * kMostExponent + 1> powers = [] {
+            std::array<double, 2 * kMostExponent + 1> table {};
+            for (int e = -kMostExponent; e <= kMostExponent; ++e)
+                table[size_t(e + kMostExponent)] = std::ldexp(1.0, e);
+            return table;
+        }();
+        const float value = float(double(magnitude) * powers[size_t(exponent + kMostExponent)]);
+        if (!std::isfinite(value))
+            throw ModelDamage("a value is not a finite number");
+        return negative ? -value : value;
+    }
+
+    static constexpr int kMostExponent = 300;
+
     unsigned Byte()
     {
         if (m_at == m_end)
