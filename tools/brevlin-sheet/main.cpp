@@ -311,12 +311,12 @@ struct Glance {
     QSize fullSize;
 };
 
-Glance GlancePicture(const Options& o)
+// `atLeast`: the copy's smallest size; the decoder takes the largest reduction that keeps it.
+Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
 {
     if (o.picture.isEmpty())
         Fail(QStringLiteral("no picture given"));
-    // A face a tenth of the picture's height is still some fifty pixels high in a copy of this size.
-    PictureResult loaded = LoadPictureFile(o.picture, QSize(640, 640));
+    PictureResult loaded = LoadPictureFile(o.picture, atLeast);
     if (loaded.picture.isNull())
         Fail(loaded.error);
     Glance glance { std::move(loaded.picture), loaded.fullSize };
@@ -327,11 +327,14 @@ Glance GlancePicture(const Options& o)
     return glance;
 }
 
-// The one face of the picture, in its full upright pixels.
-FaceMarks FindFace(const Glance& glance)
+// The one face of the picture, in its full upright pixels. A face too small to be found in the quick copy
+// is looked for again in one of a quarter of the picture's size (a 24-megapixel photo gives 1000 x 1500).
+FaceMarks FindFace(const Options& o, const Glance& glance)
 {
     FaceFinder finder;
-    const FaceSearch search = finder.Find(glance.picture, glance.fullSize);
+    FaceSearch search = finder.Find(glance.picture, glance.fullSize);
+    if (search.status == FaceStatus::NoFace && glance.picture.width() * 4 <= glance.fullSize.width())
+        search = finder.Find(GlancePicture(o, glance.fullSize / 4).picture, glance.fullSize);
     if (search.status == FaceStatus::ModelUnavailable)
         Fail(search.error);
     if (search.status != FaceStatus::Found)
@@ -357,7 +360,7 @@ QRect ChosenFrame(const Options& o, const Glance& glance, double aspect)
 {
     if (*o.frame == QLatin1String("auto")) {
         const FormatRule& rule = FormatRuleAt(*o.format);
-        const FrameProposal proposal = ProposeFrame(glance.fullSize, FindFace(glance), rule, aspect);
+        const FrameProposal proposal = ProposeFrame(glance.fullSize, FindFace(o, glance), rule, aspect);
         if (!proposal.fits)
             std::fprintf(stderr, "brevlin-sheet: the picture is too tight for the format's rule: the frame is "
                                  "as close to it as the picture allows\n");
@@ -487,7 +490,7 @@ int Frame(const Options& o)
     const double aspect = SheetPhotoSize(Format(*o.format)).AspectRatio();
     const FormatRule& rule = FormatRuleAt(*o.format);
     const Glance glance = GlancePicture(o);
-    const FaceMarks face = FindFace(glance);
+    const FaceMarks face = FindFace(o, glance);
     const FrameProposal proposal = ProposeFrame(glance.fullSize, face, rule, aspect);
     const FrameCheck check = CheckFrame(proposal.frame, face, rule);
     // Keys in a fixed order, as scripts that read this line expect them.
