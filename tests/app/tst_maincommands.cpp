@@ -6,10 +6,12 @@
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
+#include "face/FaceFinder.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "sheet/Adjustments.h"
+#include "sheet/FormatRules.h"
 #include "sheet/Framing.h"
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
@@ -553,6 +555,33 @@ private slots:
         QVERIFY(!m_dlg->PictureFrame().isEmpty());
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("other.jpg"), { 300, 400 })));
         QVERIFY(m_dlg->PictureFrame().isEmpty());
+    }
+
+    // On a real face the window proposes the frame from the face found on a worker thread, and OK keeps it.
+    void framingProposesFromTheFace()
+    {
+        const QString shipped = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
+        if (!QFile::exists(shipped))
+            QSKIP("the face photo of python3-matplotlib is not installed");
+        qputenv("BREVLIN_FACE_CACHE", m_user->home.filePath("face-cache").toLocal8Bit());
+        Start();
+        const QString file = m_user->home.filePath("hopper.jpg");
+        QVERIFY(QFile::copy(shipped, file));
+        QVERIFY(m_dlg->LoadPicture(file));
+        QTimer::singleShot(0, m_dlg.get(), [this] {
+            TFramingDlg* framing = m_dlg->FramingDlg();
+            QTRY_VERIFY(framing && framing->isVisible());
+            m_dlg->WaitForFaceSearch();
+            framing->accept();
+        });
+        m_dlg->Frametheface1Click();
+        FaceFinder finder;
+        const FaceSearch search = finder.Find(Picture());
+        QCOMPARE(search.status, FaceStatus::Found);
+        const QRect proposed = ProposeFrame(Picture().size(), search.marks, FormatRuleAt(kDefaultFormatIndex), 35.0 / 45).frame;
+        QCOMPARE(m_dlg->PictureFrame(), proposed);
+        QVERIFY(LogMessages(*m_dlg).contains(QStringLiteral("Framing : ") + FaceStatusText(FaceStatus::Found)));
+        qunsetenv("BREVLIN_FACE_CACHE");
     }
 
     void helpMenu()
