@@ -243,6 +243,9 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_langue->SetFilePrefix(QStringLiteral("BVN_"));
     m_langue->SetRegKey(QStringLiteral("Software\\Quillmoor\\Brevlin"));
     m_langue->SetAfterLanguageSwitch([this](QObject*) { langueAfterLanguageSwitch(); });
+    // Its errors (a template that cannot be written, a language file of a later revision) in the user's words.
+    m_langue->SetErrorShower(
+        [this](const QString& message) { ShowMessageBox(this, TranslateMessage(m_mainTs, message), 0, 2); });
     m_langue->Loaded();
     NameControlsByHints(this);
     FormCreate();

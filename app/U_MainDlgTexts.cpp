@@ -150,6 +150,9 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Invalid JPEG file structure: missing SOS marker"),  // 138
         // More country names of the format catalogue.
         QStringLiteral("Argentina - Passport"),  // 139
+        // What the language list can tell the user.
+        QStringLiteral("Unable to write the template file \"%1\"%2"),  // 140
+        QStringLiteral("Format not supported in this revision"),  // 141
     };
     return texts;
 }

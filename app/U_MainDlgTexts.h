@@ -3,9 +3,9 @@
 
 #include <QStringList>
 
-inline constexpr int kMainDlgTextCount = 140;
+inline constexpr int kMainDlgTextCount = 142;
 // The built-in (English) texts of `main_ts`, position 0 first.
-// Positions 100 to 138: the sentences of pictures, printers and files (see UserMessages.h).
+// From position 100: the sentences of pictures, printers, files and the language list (see UserMessages.h),
+// among them a country name added later (139).
 inline constexpr int kFirstMessageText = 100;
-inline constexpr int kMessageTextEnd = 139;
 const QStringList& MainDlgBuiltInTexts();

@@ -26,7 +26,8 @@ const QList<Pattern>& Patterns()
         static const QRegularExpression placeholder(QStringLiteral("%(\\d)"));
         QList<Pattern> list;
         const QStringList& texts = MainDlgBuiltInTexts();
-        for (qsizetype i = kFirstMessageText; i < kMessageTextEnd; ++i) {
+        // A text without a placeholder stands for itself only: a country name among them does no harm.
+        for (qsizetype i = kFirstMessageText; i < texts.size(); ++i) {
             Pattern pattern;
             pattern.english = texts[i];
             QString expression = QStringLiteral("^");

@@ -3,7 +3,10 @@
 #include "ProgramFixture.h"
 #include "app/U_MsgDlg.h"
 #include "app/UserMessages.h"
+#include "lang/C_LangRecordFile.h"
 #include "lang/C_TextStorage.h"
+#include "lang/Lang_Storageobj.h"
+#include "lang/QtTranslation.h"
 #include "platform/Component.h"
 #include "sheet/PictureFile.h"
 
@@ -100,6 +103,36 @@ private slots:
         QCOMPARE(flag.size(), QSize(42, 28));
     }
 
+    void qtTranslationOfEachLanguage_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("file"); // the file of Qt's translation installed; empty for none
+        QTest::newRow("French") << 0x040C << "qtbase_fr.qm";
+        QTest::newRow("French (Canada), by its primary language") << 0x0C0C << "qtbase_fr.qm";
+        QTest::newRow("German") << 0x0407 << "qtbase_de.qm";
+        QTest::newRow("Spanish") << 0x0C0A << "qtbase_es.qm";
+        QTest::newRow("Italian") << 0x0410 << "qtbase_it.qm";
+        QTest::newRow("Portuguese (Brazil)") << 0x0416 << "qtbase_pt_BR.qm";
+        QTest::newRow("Dutch") << 0x0413 << "qtbase_nl.qm";
+        QTest::newRow("Polish") << 0x0415 << "qtbase_pl.qm";
+        QTest::newRow("Russian") << 0x0419 << "qtbase_ru.qm";
+        QTest::newRow("English: Qt's own texts") << 0x0409 << "";
+        QTest::newRow("English (United Kingdom)") << 0x0809 << "";
+        QTest::newRow("Afrikaans, which Qt does not speak") << 0x0436 << "";
+    }
+
+    void qtTranslationOfEachLanguage()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, file);
+        // Whatever was installed before is replaced, never kept beside.
+        QVERIFY(ApplyQtTranslation(0x0419));
+        QCOMPARE(ApplyQtTranslation(quint16(id)), !file.isEmpty());
+        QCOMPARE(QFileInfo(InstalledQtTranslation()).fileName(), file);
+        ApplyQtTranslation(0x0409);
+        QCOMPARE(InstalledQtTranslation(), QString());
+    }
+
     void frenchEnglishGermanEnglishRestoresEveryText()
     {
         Program program({ 0x0409, 0x040C, 0x0407 });
@@ -140,6 +173,32 @@ private slots:
         QCOMPARE(m_boxes, QStringList({
             "La photo ne peut pas être lue : ce n'est pas un fichier JPEG : il commence par 0x68 0x65.",
             "The picture cannot be read: Not a JPEG file: starts with 0x68 0x65." }));
+    }
+
+    void languageListErrorsFollowTheLanguage()
+    {
+        Program program({ 0x040C, 0x0407 });
+        program.Start();
+        program.Pick(0x040C);
+        // The German file, listed at the start, is replaced by one of a later revision than the program reads.
+        const QString germanFile = program.user.programFolder + "/BVN_00000407.SPK";
+        QVERIFY(QFile::remove(germanFile));
+        {
+            TStorefile store(LanguageFileSignature(), germanFile);
+            QVERIFY(store.Open());
+            store.AppendInt(0, static_cast<qint32>((5u << 16) | 0x0407));
+            store.AppendText(1, "Deutsch");
+            store.AppendText(2, "Deutsch");
+            store.AppendText(3, "German");
+            store.AppendText(4, QByteArray());
+            store.AppendText(5, QByteArray());
+            QVERIFY(store.Close());
+        }
+        QListWidget* rows = program.settings->LanguageChoice1()->InnerList();
+        QListWidgetItem* german = rows->item(program.RowOf(0x0407));
+        QVERIFY(german);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(german).center());
+        QCOMPARE(m_boxes, QStringList({ "Format non pris en charge dans cette révision" }));
     }
 
     // The engine's own sentences, made by the engine from real files, through a French store.
