@@ -386,7 +386,10 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         return { {}, Incomplete() };
     if (!lowerProblem.isEmpty())
         return { {}, lowerProblem };
-    return { ApplyOrientation(result, orientation), {} };
+    QSize fullSize(int(info.image_width), int(info.image_height));
+    if (orientation >= 5)
+        fullSize.transpose();
+    return { ApplyOrientation(result, orientation), {}, fullSize };
 }
 
 // What a bitmap's headers say of its pixels.
@@ -626,8 +629,11 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
 {
     if (data.isEmpty())
         return { {}, QStringLiteral("The picture file is empty.") };
-    if (data.startsWith("BM"))
-        return DecodeBitmap(data);
+    if (data.startsWith("BM")) {
+        PictureResult bitmap = DecodeBitmap(data);
+        bitmap.fullSize = bitmap.picture.size();
+        return bitmap;
+    }
     return DecodeJpeg(data, atLeast, cancel);
 }
 
