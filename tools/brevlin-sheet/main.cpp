@@ -554,7 +554,7 @@ int Make(const Options& o)
     auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     const SheetRenderer renderer(engine->Layout(), engine->Photo());
-    engine.reset();  // the renderer keeps its own copy of the photo
+    engine.reset();  // the renderer holds the photo itself; the engine's other memory goes
     const QString error = WriteSheetFile(o.output, *type, renderer, page.wholePaper);
     if (!error.isEmpty())
         Fail(error);
