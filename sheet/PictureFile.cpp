@@ -189,9 +189,9 @@ QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
 // so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
 std::vector<int> SplitRows(int rows, int parts)
 {
-    // Reading the compressed data is more than half the work for a camera photo: 0.089 s of the 0.162 s
-    // of processor time a 24-megapixel picture takes at 5/8 scale, of 0.135 s at full scale, of 0.124 s
-    // at 3/8 (libjpeg-turbo 2.1, skipping every row against decoding every row).
+    // Reading the compressed data is more than half the work for a camera photo: about 0.1 s of the 0.16 s
+    // of processor time a 24-megapixel picture takes at 5/8 scale, of 0.13 s at 3/8 and at full scale
+    // (libjpeg-turbo 2.1, skipping every row against decoding every row: bench/jpeg_entropy.c).
     constexpr double kEntropyShare = 0.6;
     // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
     std::vector<double> bounds { 0.0 };
