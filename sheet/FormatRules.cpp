@@ -107,7 +107,7 @@ const RuleRow kRuleRows[] = {
     RuleRow{ "Estonia", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
         "Police and Border Guard Board, document photo requirements: chin to top of the head 70 % to 80 % of the "
         "height, colour" },  // 21 40 x 50 mm
-    Icao("Equator"),  // 22 35 x 45 mm
+    Icao("Ecuador"),  // 22 35 x 45 mm
     RuleRow{ "Finland", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
         "EU passport photo guidance after ICAO Doc 9303: head 32 to 36 mm; Ministry of the Interior decree "
         "532/2015 (for 36 x 47 mm photos): chin to crown 32 to 36 mm, black and white or colour; "
