@@ -23,9 +23,6 @@ constexpr double kHandle = 8;
 constexpr int kMargin = 5;
 // One notch of the wheel scales the frame by this.
 constexpr double kWheelFactor = 1.1;
-// Without a face, the head of the rule's middle height is shown as a proposed frame would place it: this
-// share of the room the head leaves goes above the crown, the rest below the chin.
-constexpr double kShareAboveCrown = 0.4;
 // How long the area must keep its size before the display copy is made again at the new size.
 constexpr int kSharpenDelayMs = 150;
 

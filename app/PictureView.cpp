@@ -3,6 +3,7 @@
 
 #include "sheet/Resample.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 TPictureView::TPictureView(QWidget* parent) : QWidget(parent) { }
@@ -10,6 +11,12 @@ TPictureView::TPictureView(QWidget* parent) : QWidget(parent) { }
 void TPictureView::SetPicture(const QImage& picture)
 {
     m_picture = picture;
+    update();
+}
+
+void TPictureView::SetFrame(const QRect& frame)
+{
+    m_frame = frame;
     update();
 }
 
@@ -22,6 +29,8 @@ void TPictureView::SetScaleMode(ScaleMode mode)
 QRect TPictureView::PictureRect() const
 {
     // The same fitting as the printed photo, so what the user sees is what is printed.
+    if (!m_frame.isEmpty())
+        return rect();
     return PhotoTarget(size(), m_picture.size(), m_mode == ScaleMode::Stretch);
 }
 
@@ -47,6 +56,12 @@ QImage TPictureView::Rendered() const
     return image;
 }
 
+void TPictureView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}
+
 void TPictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -57,7 +72,9 @@ void TPictureView::Draw(QPainter& painter) const
 {
     painter.fillRect(rect(), palette().button());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_picture.isNull())
+    if (!m_picture.isNull() && !m_frame.isEmpty())
+        painter.drawImage(PictureRect(), m_picture, m_frame);
+    else if (!m_picture.isNull())
         painter.drawImage(PictureRect(), m_picture);
     if (m_layerVisible && !m_layer.isNull()) {
         painter.setOpacity(m_layerOpacity / 255.0);

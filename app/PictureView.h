@@ -17,6 +17,10 @@ public:
 
     void SetPicture(const QImage& picture);
     const QImage& Picture() const { return m_picture; }
+    // Shows only `frame` of the picture (its pixels, of the photo's proportions) over the whole area, as
+    // the photo will print; an empty frame shows the whole picture again.
+    void SetFrame(const QRect& frame);
+    QRect Frame() const { return m_frame; }
     void SetScaleMode(ScaleMode mode);
     ScaleMode Mode() const { return m_mode; }
     // Where the picture is drawn: the whole area when stretching, else the largest rectangle of the
@@ -32,13 +36,18 @@ public:
     // The area as it looks now, for tests and screenshots.
     QImage Rendered() const;
 
+signals:
+    void doubleClicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Draw(QPainter& painter) const;
 
     QImage m_picture;
+    QRect m_frame;
     ScaleMode m_mode = ScaleMode::Stretch;
     QImage m_layer;
     QRect m_layerRect;

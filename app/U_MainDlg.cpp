@@ -4,12 +4,14 @@
 #include "app/AppEvents.h"
 #include "app/ControlNames.h"
 #include "app/Drawings.h"
+#include "app/U_FramingDlg.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_SettingsDlg.h"
 #include "app/UserMessages.h"
 #include "app/U_about.h"
+#include "face/FaceFinder.h"
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
 #include "platform/InstallLayout.h"
@@ -18,6 +20,8 @@
 #include "platform/RegularFile.h"
 #include "platform/TerminationSignals.h"
 #include "sheet/Adjustments.h"
+#include "sheet/FormatRules.h"
+#include "sheet/Framing.h"
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
 #include "sheet/Rounding.h"
@@ -41,6 +45,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QSaveFile>
 #include <QScreen>
@@ -62,6 +67,12 @@ constexpr int kTextAspectRatio = 5;
 constexpr int kTextLoadFirst = 69;
 constexpr int kTextNewVersion = 70;
 constexpr int kTextUpToDate = 71;
+constexpr int kTextFrameTheFace = 78;
+constexpr int kTextLookingForFace = 83;
+constexpr int kTextNoFace = 84;
+constexpr int kTextSeveralFaces = 85;
+constexpr int kTextFaceTurned = 86;
+constexpr int kTextNoFaceFinder = 87;
 // How long the closing window waits for a settings store that another program keeps locked, to save the
 // settings kept meanwhile.
 constexpr int kSettingsExitWaitMs = 2000;
@@ -203,6 +214,8 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     connect(m_ui->LoadPicture1, &QAction::triggered, this, &TMainDlg::open_btnClick);
     connect(m_ui->rot_btn, &QPushButton::clicked, this, &TMainDlg::rot_btnClick);
     connect(m_ui->Rotate1, &QAction::triggered, this, &TMainDlg::rot_btnClick);
+    connect(m_ui->Frametheface1, &QAction::triggered, this, &TMainDlg::Frametheface1Click);
+    connect(m_ui->img, &TPictureView::doubleClicked, this, &TMainDlg::Frametheface1Click);
     connect(m_ui->Greyscale1, &QAction::triggered, this, &TMainDlg::Greyscale1Click);
     connect(m_ui->Sepia1, &QAction::triggered, this, &TMainDlg::Sepia1Click);
     connect(m_ui->Restoreoriginalpicture1, &QAction::triggered, this, &TMainDlg::Restoreoriginalpicture1Click);
@@ -297,8 +310,12 @@ platform::Launcher& TMainDlg::Launcher()
 
 void TMainDlg::FormCreate()
 {
-    if (PortableMode())
+    m_faceFinder = std::make_shared<FaceFinder>();
+    if (PortableMode()) {
         ImportSettingsFromIni(AppTitle(), SettingsIniPath());
+        // A portable copy leaves nothing in the user's folders, not even the face models' prepared copy.
+        m_faceFinder->SetCacheFolder({});
+    }
 }
 
 void TMainDlg::showEvent(QShowEvent* event)
@@ -451,6 +468,11 @@ void TMainDlg::langueAfterLanguageSwitch()
 {
     setWindowTitle(Caption());
     BuildFormatList();
+    m_ui->Frametheface1->setText(Text(kTextFrameTheFace));
+    if (m_framingDlg) {
+        m_framingDlg->Retranslate();
+        m_framingDlg->SetFace(ShownFace(), FaceStatusWords());
+    }
     // The hints of every window have changed language, and with them what a screen reader says.
     NameAllControlsByHints();
 }
@@ -481,6 +503,7 @@ void TMainDlg::format_cmbChange()
         m_sheetPrinter->SetPhotoSize(SheetPhotoSize(*format));
         m_ui->img->resize(kPictureAreaWidth, RoundHalfEven(double(kPictureAreaWidth) * format->height / format->width));
     }
+    RefitFrame();
     if (m_sheetPrinter) {
         QSlider* slider = m_ui->num_trk;
         const bool atMaximum = slider->value() == slider->maximum();
@@ -593,6 +616,9 @@ void TMainDlg::FormClose()
 
 void TMainDlg::FormDestroy()
 {
+    // A face search under way ends first: it works with the finder and reports to this window.
+    if (m_faceThread.joinable())
+        m_faceThread.join();
     // In this order; objects the start-up never created are simply absent. The update checker logs
     // through the log, so it goes first.
     m_sheetPrinter.reset();
@@ -619,7 +645,10 @@ bool TMainDlg::LoadPicture(const QString& path)
     AddLogLine(m_log.get(), QStringLiteral("Loading : ") + path, kLogInfo);
     if (path == m_workFile && !m_loadedPicture.isNull()) {
         // Going back to the picture as loaded: the working copy is ours and has not changed since it was
-        // decoded, so its pixels are still at hand.
+        // decoded, so its pixels are still at hand. The frame turns back with it.
+        if (m_frame)
+            m_frame = TurnRect(*m_frame, m_ui->img->Picture().size(), 4 - m_turns);
+        m_turns = 0;
         ShowPicture(m_loadedPicture);
         CheckAspectRatio();
         return true;
@@ -659,6 +688,12 @@ bool TMainDlg::LoadPicture(const QString& path)
         m_workFile = path;
     }
     m_loadedPicture = loaded.picture;
+    // Another picture: no frame, no face known yet.
+    m_frame.reset();
+    m_turns = 0;
+    m_tone = Tone::Colour;
+    m_face = {};
+    ++m_pictureGeneration;
     ShowPicture(loaded.picture);
     CheckAspectRatio();
     return true;
@@ -692,6 +727,24 @@ PictureResult TMainDlg::DecodeInBackground(const QString& file)
 void TMainDlg::ShowPicture(const QImage& picture)
 {
     m_ui->img->SetPicture(picture);
+    ShowFrame();
+}
+
+QString TMainDlg::Text(int position) const
+{
+    return m_mainTs->Translate(MainDlgBuiltInTexts()[position]);
+}
+
+std::optional<QRect> TMainDlg::PhotoFrame() const
+{
+    if (!m_frame || !m_sheetPrinter)
+        return std::nullopt;
+    return FrameSource(*m_frame, m_sheetPrinter->Size().AspectRatio());
+}
+
+void TMainDlg::ShowFrame()
+{
+    m_ui->img->SetFrame(PhotoFrame().value_or(QRect()));
 }
 
 void TMainDlg::FilesDropped()
@@ -718,6 +771,9 @@ void TMainDlg::rot_btnClick()
         ShowMessageBox(this, TranslateMessage(m_mainTs, error), 0, 2);
         return;
     }
+    if (m_frame)
+        m_frame = TurnRect(*m_frame, m_ui->img->Picture().size(), 1);
+    m_turns = (m_turns + 1) % 4;
     ShowPicture(turned);
 }
 
@@ -745,11 +801,15 @@ void TMainDlg::AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage
 void TMainDlg::Greyscale1Click()
 {
     AdjustPixels("Transform : GreyScale", Greyscaled);
+    if (!m_workFile.isEmpty())
+        m_tone = Tone::Grey;
 }
 
 void TMainDlg::Sepia1Click()
 {
     AdjustPixels("Transform : Sepia", SepiaToned);
+    if (!m_workFile.isEmpty())
+        m_tone = Tone::Sepia;
 }
 
 void TMainDlg::Restoreoriginalpicture1Click()
@@ -757,7 +817,12 @@ void TMainDlg::Restoreoriginalpicture1Click()
     if (m_workFile.isEmpty())
         return;
     AddLogLine(m_log.get(), QStringLiteral("Transform : Retoring original picture"), kLogInfo);
-    LoadPicture(m_workFile);
+    if (!LoadPicture(m_workFile))
+        return;
+    m_frame.reset();
+    m_tone = Tone::Colour;
+    ShowFrame();
+    CheckAspectRatio();
 }
 
 void TMainDlg::CheckAspectRatio()
@@ -770,8 +835,130 @@ void TMainDlg::CheckAspectRatio()
     const double target = m_sheetPrinter->Size().AspectRatio();
     AddLogLine(m_log.get(),
         QString::asprintf("Actual aspect ratio : %.2f, target aspect ratio : %.2f", actual, target), kLogInfo);
+    // A framed photo has the format's proportions whatever the picture's.
+    if (m_frame)
+        return;
     if (!(std::abs(actual - target) / target <= 0.1))
         ShowPlainMessage(m_mainTs->Translate(MainDlgBuiltInTexts()[kTextAspectRatio]), this);
+}
+
+// --- Framing ----------------------------------------------------------------------------------------------
+
+std::optional<FaceMarks> TMainDlg::ShownFace() const
+{
+    if (!m_face.marks)
+        return std::nullopt;
+    return TurnMarks(*m_face.marks, m_loadedPicture.size(), m_turns);
+}
+
+QString TMainDlg::FaceStatusWords() const
+{
+    if (!m_face.searched)
+        return Text(kTextLookingForFace);
+    switch (FaceStatus(m_face.status)) {
+    case FaceStatus::Found: return {};
+    case FaceStatus::NoFace: return Text(kTextNoFace);
+    case FaceStatus::SeveralFaces: return Text(kTextSeveralFaces);
+    case FaceStatus::Turned: return Text(kTextFaceTurned);
+    case FaceStatus::ModelUnavailable: return Text(kTextNoFaceFinder).arg(m_face.error);
+    }
+    return {};
+}
+
+void TMainDlg::StartFaceSearch()
+{
+    if (m_face.searched || m_face.searching || m_loadedPicture.isNull())
+        return;
+    if (m_faceThread.joinable())
+        m_faceThread.join();
+    m_face.searching = true;
+    // The models load on this thread the first time, never on the window's.
+    m_faceThread = std::thread([finder = m_faceFinder, picture = m_loadedPicture, generation = m_pictureGeneration,
+                                   window = QPointer<TMainDlg>(this)] {
+        const FaceSearch search = finder->Find(picture);
+        QMetaObject::invokeMethod(qApp, [window, generation, search] {
+            if (window)
+                window->FaceSearchDone(generation, search);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TMainDlg::WaitForFaceSearch()
+{
+    if (m_faceThread.joinable())
+        m_faceThread.join();
+    QCoreApplication::sendPostedEvents(qApp);
+}
+
+void TMainDlg::FaceSearchDone(int generation, const FaceSearch& search)
+{
+    if (generation != m_pictureGeneration)
+        return;
+    m_face.searching = false;
+    m_face.searched = true;
+    m_face.status = int(search.status);
+    m_face.error = search.error;
+    m_face.marks.reset();
+    if (search.status == FaceStatus::Found)
+        m_face.marks = search.marks;
+    AddLogLine(m_log.get(), QStringLiteral("Framing : ") + QString::fromLatin1(FaceStatusText(search.status)),
+        search.status == FaceStatus::ModelUnavailable ? kLogError : kLogInfo);
+    if (!search.error.isEmpty())
+        AddLogLine(m_log.get(), search.error, kLogError);
+    if (m_framingDlg && m_framingDlg->isVisible())
+        m_framingDlg->SetFace(ShownFace(), FaceStatusWords());
+}
+
+void TMainDlg::Frametheface1Click()
+{
+    const QImage& picture = m_ui->img->Picture();
+    if (m_workFile.isEmpty() || picture.isNull()) {
+        ShowMessageBox(this, Text(kTextLoadFirst), 0, 4);
+        return;
+    }
+    const int index = m_ui->format_cmb->currentIndex();
+    const std::optional<PhotoFormat> format = ParseFormatLabel(m_ui->format_cmb->currentText());
+    if (index < 0 || index >= kFormatCount || !format)
+        return;
+    FramingSubject subject;
+    subject.picture = picture;
+    subject.aspect = SheetPhotoSize(*format).AspectRatio();
+    subject.rule = FormatRuleAt(index);
+    subject.formatLabel = m_ui->format_cmb->currentText();
+    subject.colourLost = m_tone != Tone::Colour;
+    if (m_frame)
+        subject.frame = FrameSource(*m_frame, subject.aspect);
+    if (!m_framingDlg)
+        m_framingDlg = new TFramingDlg([this](int position) { return Text(position); }, this);
+    m_framingDlg->SetSubject(subject);
+    m_framingDlg->SetFace(ShownFace(), FaceStatusWords());
+    StartFaceSearch();
+    AddLogLine(m_log.get(), QStringLiteral("Framing : ") + subject.formatLabel, kLogInfo);
+    if (m_framingDlg->exec() != QDialog::Accepted)
+        return;
+    const QRect frame = m_framingDlg->Frame();
+    if (frame.isEmpty())
+        return;
+    m_frame = frame;
+    AddLogLine(m_log.get(),
+        QStringLiteral("Framing : frame %1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()),
+        kLogInfo);
+    ShowFrame();
+}
+
+void TMainDlg::RefitFrame()
+{
+    const std::optional<PhotoFormat> format = ParseFormatLabel(m_ui->format_cmb->currentText());
+    const int index = m_ui->format_cmb->currentIndex();
+    if (!m_frame || !format || index < 0 || index >= kFormatCount)
+        return;
+    const double aspect = SheetPhotoSize(*format).AspectRatio();
+    const QSize size = m_ui->img->Picture().size();
+    if (const std::optional<FaceMarks> face = ShownFace())
+        m_frame = ProposeFrame(size, *face, FormatRuleAt(index), aspect).frame;
+    else
+        m_frame = ScaleFrame(FrameSource(*m_frame, aspect), 1.0, aspect, size);
+    ShowFrame();
 }
 
 // --- Sheet ------------------------------------------------------------------------------------------------
@@ -786,14 +973,21 @@ void TMainDlg::print_btnClick()
         m_sheetPrinter->UpdateMetrics();
         // The photo is painted from the picture itself, so the norm mask never reaches the sheet.
         const bool stretch = m_ui->AutoResize1->isChecked();
-        FillPhoto(m_sheetPrinter->Photo(), picture, stretch);
+        // A framed picture prints its frame, never deformed.
+        const auto paint = [picture, stretch, frame = PhotoFrame()](QImage& photo) {
+            if (frame)
+                FillPhotoFrom(photo, picture, *frame);
+            else
+                FillPhoto(photo, picture, stretch);
+        };
+        paint(m_sheetPrinter->Photo());
         SheetSource source;
         source.size = m_sheetPrinter->Size();
         source.count = m_sheetPrinter->Count();
-        source.paintPhoto = [picture, stretch](QSize size) {
+        source.paintPhoto = [paint](QSize size) {
             QImage photo(size, QImage::Format_ARGB32);
             if (!photo.isNull())
-                FillPhoto(photo, picture, stretch);
+                paint(photo);
             return photo;
         };
         m_previewDlg->SetSheet(m_sheetPrinter->Layout(), m_sheetPrinter->Photo(), std::move(source));

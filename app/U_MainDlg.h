@@ -1,6 +1,7 @@
 // TMainDlg: the main window, its start-up on the first activation of the program, and its shutdown.
 #pragma once
 
+#include "sheet/FaceMarks.h"
 #include "sheet/IDPrinter.h"
 #include "sheet/PhotoFormats.h"
 #include "sheet/PictureFile.h"
@@ -14,8 +15,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
+class FaceFinder;
 class QLabel;
+class TFramingDlg;
+struct FaceSearch;
 class TAboutDlg;
 class TApplicationEvents;
 class TLangList;
@@ -111,6 +116,15 @@ public:
     void Restoreoriginalpicture1Click();
     // Warns when the picture's proportions differ from the format's by more than a tenth.
     void CheckAspectRatio();
+    // The framing window over the picture shown; OK makes its frame the part of the picture that prints.
+    void Frametheface1Click();
+    // The frame of the picture shown, in its pixels; empty when the whole picture is used.
+    QRect PictureFrame() const { return m_frame.value_or(QRect()); }
+    // The part of the picture the photo is painted from: the frame, of the format's exact proportions.
+    std::optional<QRect> PhotoFrame() const;
+    TFramingDlg* FramingDlg() const { return m_framingDlg; }
+    // Waits for a face search under way to end and delivers its result (for tests).
+    void WaitForFaceSearch();
 
     // The sheet: photo, preview, then the print job when the preview says so.
     void print_btnClick();
@@ -156,6 +170,18 @@ private:
     // request to end the program gives the decoding up); the user's input waits, under a busy cursor.
     PictureResult DecodeInBackground(const QString& file);
     void AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage&));
+    // A text of main_ts in the current language.
+    QString Text(int position) const;
+    // Shows the frame (or the whole picture) in the picture area.
+    void ShowFrame();
+    // The face in the picture shown, turned as it is; empty when unknown or not found.
+    std::optional<FaceMarks> ShownFace() const;
+    QString FaceStatusWords() const;
+    // Looks for the face of the loaded picture on a worker thread; the answer arrives in FaceSearchDone.
+    void StartFaceSearch();
+    void FaceSearchDone(int generation, const FaceSearch& search);
+    // A new format: the frame is proposed again for it, from the face when it is known.
+    void RefitFrame();
     void ReportPrinterError(const std::exception& error);
     platform::Launcher& Launcher();
 
@@ -179,6 +205,24 @@ private:
     std::optional<QString> m_versionText;
     QString m_workFile;
     QImage m_loadedPicture; // the working copy's pixels, shared with the picture shown until it is changed
+    // The frame, in the pixels of the picture shown, which is the loaded picture turned m_turns quarter turns
+    // clockwise and made grey or sepia as m_tone says.
+    std::optional<QRect> m_frame;
+    int m_turns = 0;
+    enum class Tone { Colour, Grey, Sepia } m_tone = Tone::Colour;
+    // The face of the loaded picture, in its pixels, once looked for. A new picture counts up the generation,
+    // so a search of the picture before is dropped when it ends.
+    struct FaceState {
+        bool searched = false;
+        bool searching = false;
+        int status = 0;  // FaceStatus
+        std::optional<FaceMarks> marks;
+        QString error;
+    } m_face;
+    int m_pictureGeneration = 0;
+    std::shared_ptr<FaceFinder> m_faceFinder;
+    std::thread m_faceThread;
+    TFramingDlg* m_framingDlg = nullptr;
     // While a picture decodes on its worker thread: set to give it up (the window is closing).
     std::atomic<bool> m_cancelLoading { false };
     bool m_loading = false;

@@ -85,12 +85,12 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Japan - Visa"),  // 76
         QStringLiteral("Japan - ID"),  // 77
         // The framing of the face.
-        QStringLiteral("Frame the face…"),  // 78
+        QStringLiteral("&Frame the face..."),  // 78
         QStringLiteral("Frame the face"),  // 79
         QStringLiteral("Propose again"),  // 80
         QStringLiteral("OK"),  // 81
         QStringLiteral("Cancel"),  // 82
-        QStringLiteral("Looking for the face…"),  // 83
+        QStringLiteral("Looking for the face..."),  // 83
         QStringLiteral("No face found: place the frame by hand."),  // 84
         QStringLiteral("Several faces found: place the frame by hand."),  // 85
         QStringLiteral("The face is turned: turn the picture a quarter first."),  // 86

@@ -53,6 +53,8 @@ constexpr double kBackgroundFace = 1.0 / 3.0;
 constexpr double kSecondFaceConfidence = 0.3;
 // An eye line tilted further than this is a head rolled to the side, or a picture turned.
 constexpr double kMostRollDegrees = 35;
+// A roll below this many degrees is left as the landmark cascade finds it.
+constexpr double kRollLeft = 4;
 // The crown lies on the line from the chin through the midpoint of the eyes, this many times as far from the
 // chin as the eyes are. Measured by eye on two portraits: 2.15 to the top of a full head of hair
 // (scikit-image's astronaut), 2.22 to the top of a peaked cap (matplotlib's Grace Hopper).
@@ -333,12 +335,84 @@ Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int fa
 }
 
 // The marks of the one face of `pass`, in the pixels of a picture of `upright`, or the reason there are none.
+// The angle of the line from the first eye's six points to the second's, in degrees, clockwise.
+double Roll(const std::vector<QPointF>& shape)
+{
+    const QPointF line = Mean(shape, 42, 6) - Mean(shape, 36, 6);
+    return std::atan2(line.y(), line.x()) * 180 / std::numbers::pi;
+}
+
+// The square of `size` pixels of `grey` around `centre`, turned by `degrees` (bilinear; black outside).
+Grey TurnedCrop(const Grey& grey, QPointF centre, double degrees, long size)
+{
+    const double c = std::cos(degrees * std::numbers::pi / 180);
+    const double s = std::sin(degrees * std::numbers::pi / 180);
+    const double half = double(size) / 2;
+    Grey crop(size, size);
+    for (long v = 0; v < size; ++v)
+        for (long u = 0; u < size; ++u) {
+            const double du = double(u) - half;
+            const double dv = double(v) - half;
+            const double x = centre.x() + c * du - s * dv;
+            const double y = centre.y() + s * du + c * dv;
+            const long x0 = long(std::floor(x));
+            const long y0 = long(std::floor(y));
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= grey.nc() || y0 + 1 >= grey.nr()) {
+                crop[v][u] = 0;
+                continue;
+            }
+            const double fx = x - double(x0);
+            const double fy = y - double(y0);
+            const double top = grey[y0][x0] + fx * (grey[y0][x0 + 1] - grey[y0][x0]);
+            const double bottom = grey[y0 + 1][x0] + fx * (grey[y0 + 1][x0 + 1] - grey[y0 + 1][x0]);
+            crop[v][u] = static_cast<unsigned char>(std::lround(top + fy * (bottom - top)));
+        }
+    return crop;
+}
+
+// The landmarks of the face in `box`, and the face's roll in degrees. The cascade starts from an upright mean
+// shape and follows a head tilted by more than about 20 degrees only part of the way (a head tilted by 35 degrees
+// comes out at 14), so the face is turned upright by the roll found so far and fitted again, until the roll left
+// is small.
+std::vector<QPointF> UprightFit(const LandmarkModel& landmarks, const Grey& grey, const dlib::rectangle& box, double& roll)
+{
+    const GreyView view { &grey[0][0], grey.nc(), grey.nr(), long(grey.width_step()) };
+    std::vector<QPointF> shape = landmarks.Fit(view, FaceBox { box.left(), box.top(), box.right(), box.bottom() });
+    roll = Roll(shape);
+    if (!std::isfinite(roll) || std::abs(roll) < kRollLeft)
+        return shape;
+    const QPointF centre((double(box.left()) + double(box.right())) / 2, (double(box.top()) + double(box.bottom())) / 2);
+    const long size = 2 * std::max(long(box.width()), long(box.height()));
+    const long left = size / 2 - long(box.width()) / 2;
+    const long top = size / 2 - long(box.height()) / 2;
+    const FaceBox centred { left, top, left + long(box.width()) - 1, top + long(box.height()) - 1 };
+    for (int round = 0; round < 4; ++round) {
+        const Grey crop = TurnedCrop(grey, centre, roll, size);
+        std::vector<QPointF> turned = landmarks.Fit(GreyView { &crop[0][0], crop.nc(), crop.nr(), long(crop.width_step()) }, centred);
+        const double left_over = Roll(turned);
+        if (!std::isfinite(left_over))
+            break;
+        // Back into the grey copy's pixels.
+        const double c = std::cos(roll * std::numbers::pi / 180);
+        const double s = std::sin(roll * std::numbers::pi / 180);
+        for (QPointF& point : turned) {
+            const QPointF d = point - QPointF(double(size) / 2, double(size) / 2);
+            point = centre + QPointF(c * d.x() - s * d.y(), s * d.x() + c * d.y());
+        }
+        shape = std::move(turned);
+        roll += left_over;
+        if (std::abs(left_over) < kRollLeft)
+            break;
+    }
+    return shape;
+}
+
 FaceSearch Marks(const LandmarkModel& landmarks, const Pass& pass, QSize pictureSize, QSize upright)
 {
     FaceSearch search;
     const dlib::rectangle& box = pass.faces.front();
-    const GreyView view { &pass.grey[0][0], pass.grey.nc(), pass.grey.nr(), long(pass.grey.width_step()) };
-    const std::vector<QPointF> shape = landmarks.Fit(view, FaceBox { box.left(), box.top(), box.right(), box.bottom() });
+    double roll = 0;
+    const std::vector<QPointF> shape = UprightFit(landmarks, pass.grey, box, roll);
     const QPointF eyeA = Mean(shape, 36, 6);
     const QPointF eyeB = Mean(shape, 42, 6);
     const QPointF chin = shape[8];
@@ -346,7 +420,6 @@ FaceSearch Marks(const LandmarkModel& landmarks, const Pass& pass, QSize picture
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
             return search;
     const QPointF eyeLine = eyeB - eyeA;
-    const double roll = std::atan2(eyeLine.y(), eyeLine.x()) * 180 / std::numbers::pi;
     if (std::abs(roll) > kMostRollDegrees) {
         search.status = FaceStatus::Turned;
         return search;

@@ -179,21 +179,83 @@ private:
     const unsigned char* m_end;
 };
 
+// Where the parsed model goes, in the block's order: the leaf values as they are read (most of the model), then
+// the smaller arrays, then the header, written last into the room kept for it at the start.
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    virtual void Write(const void* data, size_t size) = 0;
+    virtual void WriteHeader(const CacheHeader& header) = 0;
+
+    void Leaf(float value)
+    {
+        m_leaves[m_count++] = value;
+        if (m_count == m_leaves.size())
+            FlushLeaves();
+    }
+    void FlushLeaves()
+    {
+        Write(m_leaves.data(), m_count * sizeof(float));
+        m_count = 0;
+    }
+
+private:
+    std::array<float, 1 << 16> m_leaves;
+    size_t m_count = 0;
+};
+
+// Into memory.
+class MemorySink : public BlockSink {
+public:
+    explicit MemorySink(std::vector<unsigned char>& block)
+        : m_block(block)
+    {
+    }
+    void Write(const void* data, size_t size) override
+    {
+        const size_t at = m_block.size();
+        m_block.resize(at + size);
+        if (size)
+            std::memcpy(m_block.data() + at, data, size);
+    }
+    void WriteHeader(const CacheHeader& header) override { std::memcpy(m_block.data(), &header, sizeof header); }
+
+private:
+    std::vector<unsigned char>& m_block;
+};
+
+// Straight into the prepared copy's file, so that reading the model never holds all of it in memory.
+class FileSink : public BlockSink {
+public:
+    explicit FileSink(QFileDevice& file)
+        : m_file(file)
+    {
+    }
+    void Write(const void* data, size_t size) override
+    {
+        if (size && m_file.write(static_cast<const char*>(data), qint64(size)) != qint64(size))
+            throw std::runtime_error("cannot write");
+    }
+    void WriteHeader(const CacheHeader& header) override
+    {
+        if (!m_file.seek(0) || m_file.write(reinterpret_cast<const char*>(&header), sizeof header) != sizeof header)
+            throw std::runtime_error("cannot write");
+    }
+
+private:
+    QFileDevice& m_file;
+};
+
 template <typename T>
-void Append(std::vector<unsigned char>& block, const std::vector<T>& values)
+void Put(BlockSink& sink, const std::vector<T>& values)
 {
-    const size_t at = block.size();
-    block.resize(at + values.size() * sizeof(T));
-    if (!values.empty())
-        std::memcpy(block.data() + at, values.data(), values.size() * sizeof(T));
+    sink.Write(values.data(), values.size() * sizeof(T));
 }
 
-} // namespace
-
-LandmarkModel::~LandmarkModel() = default;
-
-std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString* error)
+// Reads dlib's serialisation in `data` into `sink`; the reason when it is damaged.
+QString ParseInto(QByteArrayView data, BlockSink& sink, uint64_t sourceSize, int64_t sourceTime)
 {
+    using Split = LandmarkModel::Split;
     try {
         SerialReader in(data);
         if (in.Signed(4) != 1)
@@ -205,12 +267,13 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString
         for (float& value : initial)
             value = in.Float();
 
+        CacheHeader header {};
+        sink.Write(&header, sizeof header);
         // A tree is at least its two counts and one split; a split three numbers; a leaf its two sizes and values.
         const uint64_t cascades = in.Count(4, kMostCascades);
         uint64_t trees = 0;
         uint64_t splits = 0;
         std::vector<Split> tree;
-        std::vector<float> leaves;
         for (uint64_t c = 0; c < cascades; ++c) {
             const uint64_t count = in.Count(4, kMostTrees);
             if (c == 0)
@@ -224,7 +287,6 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString
                     if (splits == 0 || !std::has_single_bit(splits + 1))
                         throw ModelDamage("its trees are not full");
                     tree.reserve(cascades * trees * splits);
-                    leaves.reserve(cascades * trees * (splits + 1) * shapeRows);
                 } else if (splitCount != splits) {
                     throw ModelDamage("its trees differ in size");
                 }
@@ -244,10 +306,11 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString
                 for (uint64_t l = 0; l <= splits; ++l) {
                     in.ColumnHeader(shapeRows);
                     for (uint64_t v = 0; v < shapeRows; ++v)
-                        leaves.push_back(in.Float());
+                        sink.Leaf(in.Float());
                 }
             }
         }
+        sink.FlushLeaves();
 
         if (in.Count(2, kMostCascades) != cascades)
             throw ModelDamage("its feature pixels do not match its cascade");
@@ -276,39 +339,48 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString
             for (uint64_t i = 0; i < features * 2; ++i)
                 deltas.push_back(in.Float());
         }
-        if (features == 0)
+        if (features == 0 || cascades == 0)
             throw ModelDamage("it reads no pixels");
+        for (const Split& split : tree)
+            if (split.first >= features || split.second >= features)
+                throw ModelDamage("a tree compares a pixel that does not exist");
 
-        auto model = std::unique_ptr<LandmarkModel>(new LandmarkModel);
-        CacheHeader header {};
+        Put(sink, initial);
+        Put(sink, anchors);
+        Put(sink, deltas);
+        Put(sink, tree);
         std::memcpy(header.magic, kCacheMagic, sizeof header.magic);
+        header.sourceSize = sourceSize;
+        header.sourceTime = sourceTime;
         header.parts = uint32_t(shapeRows / 2);
         header.cascades = uint32_t(cascades);
         header.trees = uint32_t(trees);
         header.splits = uint32_t(splits);
         header.features = uint32_t(features);
-        header.totalSize = sizeof header
-            + (initial.size() + deltas.size() + leaves.size()) * sizeof(float) + anchors.size() * sizeof(uint32_t)
-            + tree.size() * sizeof(Split);
-        std::vector<unsigned char>& block = model->m_owned;
-        block.reserve(header.totalSize);
-        block.resize(sizeof header);
-        std::memcpy(block.data(), &header, sizeof header);
-        Append(block, initial);
-        Append(block, anchors);
-        Append(block, deltas);
-        Append(block, tree);
-        Append(block, leaves);
-        if (!model->Attach(block.data(), block.size()) || !model->IndicesValid())
-            throw ModelDamage("a tree compares a pixel that does not exist");
-        return model;
+        header.totalSize = sizeof header + cascades * trees * (splits + 1) * shapeRows * sizeof(float)
+            + (initial.size() + deltas.size()) * sizeof(float) + anchors.size() * sizeof(uint32_t) + tree.size() * sizeof(Split);
+        sink.WriteHeader(header);
+        return {};
     } catch (const ModelDamage& damage) {
-        if (error)
-            *error = QString::fromLatin1(damage.what());
+        return QString::fromLatin1(damage.what());
     } catch (const std::bad_alloc&) {
-        if (error)
-            *error = QStringLiteral("there is not enough memory to read it");
+        return QStringLiteral("there is not enough memory to read it");
     }
+}
+
+} // namespace
+
+LandmarkModel::~LandmarkModel() = default;
+
+std::unique_ptr<LandmarkModel> LandmarkModel::Parse(QByteArrayView data, QString* error)
+{
+    auto model = std::unique_ptr<LandmarkModel>(new LandmarkModel);
+    MemorySink sink(model->m_owned);
+    const QString damage = ParseInto(data, sink, 0, 0);
+    if (damage.isEmpty() && model->Attach(model->m_owned.data(), model->m_owned.size()) && model->IndicesValid())
+        return model;
+    if (error)
+        *error = damage.isEmpty() ? QStringLiteral("its arrays do not add up") : damage;
     return nullptr;
 }
 
@@ -340,6 +412,8 @@ bool LandmarkModel::Attach(const unsigned char* block, uint64_t size)
     m_splits = header.splits;
     m_features = header.features;
     const unsigned char* at = block + sizeof header;
+    m_leaves = reinterpret_cast<const float*>(at);
+    at += leafValues * 4;
     m_initial = reinterpret_cast<const float*>(at);
     at += shape * 4;
     m_anchors = reinterpret_cast<const uint32_t*>(at);
@@ -347,8 +421,6 @@ bool LandmarkModel::Attach(const unsigned char* block, uint64_t size)
     m_deltas = reinterpret_cast<const float*>(at);
     at += featureCount * 8;
     m_tree = reinterpret_cast<const Split*>(at);
-    at += splitCount * sizeof(Split);
-    m_leaves = reinterpret_cast<const float*>(at);
     return true;
 }
 
@@ -373,23 +445,6 @@ QString LandmarkModel::CachePath(const QString& modelPath, const QString& cacheF
     hash.addData(QByteArray::number(info.size()));
     hash.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
     return QDir(cacheFolder).filePath(QStringLiteral("face-landmarks-%1.bin").arg(QString::fromLatin1(hash.result().toHex().left(16))));
-}
-
-bool LandmarkModel::WriteCache(const QString& path) const
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const char* data = reinterpret_cast<const char*>(m_block);
-    for (uint64_t at = 0; at < m_size;) {
-        const qint64 written = file.write(data + at, qint64(std::min<uint64_t>(m_size - at, 1 << 24)));
-        if (written <= 0)
-            return false;
-        at += uint64_t(written);
-    }
-    return file.commit();
 }
 
 std::unique_ptr<LandmarkModel> LandmarkModel::Open(const QString& modelPath, const QString& cacheFolder, QString* error)
@@ -437,23 +492,33 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Open(const QString& modelPath, con
         read = file.readAll();
         bytes = reinterpret_cast<const uchar*>(read.constData());
     }
-    QString damage;
-    std::unique_ptr<LandmarkModel> model = Parse(QByteArrayView(bytes, bytes ? size : 0), &damage);
-    if (!model) {
-        if (error)
-            *error = QStringLiteral("The face landmark model %1 is damaged: %2.").arg(modelPath, damage);
-        return nullptr;
-    }
-    if (!cachePath.isEmpty()) {
-        auto* header = reinterpret_cast<CacheHeader*>(model->m_owned.data());
-        header->sourceSize = sourceSize;
-        header->sourceTime = sourceTime;
-        // Later runs map the copy; this one does too, so that only the leaves it visits take memory.
-        if (model->WriteCache(cachePath)) {
-            if (auto fromCache = mapped())
-                return fromCache;
+    const QByteArrayView source(bytes, bytes ? size : 0);
+    // Read straight into the prepared copy, then map it; when it cannot be written, into memory.
+    if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
+        QSaveFile copy(cachePath);
+        if (copy.open(QIODevice::WriteOnly)) {
+            try {
+                FileSink sink(copy);
+                const QString damage = ParseInto(source, sink, sourceSize, sourceTime);
+                if (!damage.isEmpty()) {
+                    copy.cancelWriting();
+                    if (error)
+                        *error = QStringLiteral("The face landmark model %1 is damaged: %2.").arg(modelPath, damage);
+                    return nullptr;
+                }
+                if (copy.commit()) {
+                    if (auto model = mapped())
+                        return model;
+                }
+            } catch (const std::runtime_error&) {
+                copy.cancelWriting();
+            }
         }
     }
+    QString damage;
+    std::unique_ptr<LandmarkModel> model = Parse(source, &damage);
+    if (!model && error)
+        *error = QStringLiteral("The face landmark model %1 is damaged: %2.").arg(modelPath, damage);
     return model;
 }
 

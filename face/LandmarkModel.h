@@ -55,19 +55,19 @@ public:
     // The landmarks of the face in `box` of `grey`, in its pixels.
     std::vector<QPointF> Fit(const GreyView& grey, const FaceBox& box) const;
 
-private:
+    // One split of a tree, as the block holds it.
     struct Split {
         uint32_t first;   // the feature pixels compared
         uint32_t second;
         float threshold;  // the left child when first - second is above it
     };
 
+private:
     LandmarkModel() = default;
     // Points the arrays into m_block's bytes; false when the header's counts do not fit its size.
     bool Attach(const unsigned char* block, uint64_t size);
     // Checks the feature and anchor indices, which the cascade uses to index its arrays.
     bool IndicesValid() const;
-    bool WriteCache(const QString& path) const;
 
     std::vector<unsigned char> m_owned;  // the block when read from dlib's file
     std::unique_ptr<QFile> m_file;       // the prepared copy, mapped, otherwise
@@ -79,9 +79,10 @@ private:
     uint32_t m_trees = 0;     // per cascade
     uint32_t m_splits = 0;    // per tree, a full tree: its leaves are m_splits + 1
     uint32_t m_features = 0;  // feature pixels per cascade
+    // The block's arrays, in its order after the header.
+    const float* m_leaves = nullptr;     // [cascades][trees][splits + 1][parts * 2]
     const float* m_initial = nullptr;    // [parts * 2]: the mean shape in the unit square of the face box
     const uint32_t* m_anchors = nullptr; // [cascades][features]: the shape point a feature pixel hangs from
     const float* m_deltas = nullptr;     // [cascades][features][2]: its offset from that point in the mean shape
     const Split* m_tree = nullptr;       // [cascades][trees][splits]
-    const float* m_leaves = nullptr;     // [cascades][trees][splits + 1][parts * 2]
 };

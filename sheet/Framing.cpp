@@ -10,9 +10,6 @@ namespace {
 
 // Ranges are compared with a little room for the rounding of whole pixels.
 constexpr double kRatioSlack = 1e-9;
-// Without an eye rule, this share of the room the head leaves goes above the crown, the rest below the
-// chin, where the neck and shoulders are: the head sits a little above the middle.
-constexpr double kShareAboveCrown = 0.4;
 
 bool Inside(double value, const RuleRange& range)
 {

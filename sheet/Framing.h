@@ -20,6 +20,10 @@ struct FrameCheck {
 };
 FrameCheck CheckFrame(const QRect& frame, const FaceMarks& face, const FormatRule& rule);
 
+// Without an eye rule, this share of the room the head leaves in the frame goes above the crown, the rest
+// below the chin, where the neck and shoulders are: the head sits a little above the middle.
+inline constexpr double kShareAboveCrown = 0.4;
+
 struct FrameProposal {
     QRect frame;
     // False when the picture is too tight for the rule: the frame had to be shrunk (or the face is too

@@ -189,7 +189,10 @@ QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
 // so the upper parts get more rows. Returns parts + 1 boundaries from 0 to `rows`.
 std::vector<int> SplitRows(int rows, int parts)
 {
-    constexpr double kEntropyShare = 0.3;
+    // Reading the compressed data is more than half the work for a camera photo: about 0.1 s of the 0.16 s
+    // of processor time a 24-megapixel picture takes at 5/8 scale, of 0.13 s at 3/8 and at full scale
+    // (libjpeg-turbo 2.1, skipping every row against decoding every row: bench/jpeg_entropy.c).
+    constexpr double kEntropyShare = 0.6;
     // With the work of each part taken as 1: e b[k + 1] + (1 - e) (b[k + 1] - b[k]) = 1; scaled to `rows` at the end.
     std::vector<double> bounds { 0.0 };
     for (int k = 0; k < parts; ++k)
@@ -383,7 +386,10 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         return { {}, Incomplete() };
     if (!lowerProblem.isEmpty())
         return { {}, lowerProblem };
-    return { ApplyOrientation(result, orientation), {} };
+    QSize fullSize(int(info.image_width), int(info.image_height));
+    if (orientation >= 5)
+        fullSize.transpose();
+    return { ApplyOrientation(result, orientation), {}, fullSize };
 }
 
 // What a bitmap's headers say of its pixels.
@@ -623,8 +629,11 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
 {
     if (data.isEmpty())
         return { {}, QStringLiteral("The picture file is empty.") };
-    if (data.startsWith("BM"))
-        return DecodeBitmap(data);
+    if (data.startsWith("BM")) {
+        PictureResult bitmap = DecodeBitmap(data);
+        bitmap.fullSize = bitmap.picture.size();
+        return bitmap;
+    }
     return DecodeJpeg(data, atLeast, cancel);
 }
 

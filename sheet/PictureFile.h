@@ -14,6 +14,7 @@ inline constexpr int64_t kMaxPicturePixels = 100'000'000;
 struct PictureResult {
     QImage picture;  // Format_ARGB32, alpha 255; null on failure
     QString error;   // one clear sentence on failure
+    QSize fullSize = {};  // the picture's upright size at full scale, when it was decoded smaller
 };
 
 // Loads `path`: a file beginning with "BM" is a Windows bitmap, anything else is taken as JPEG and turned

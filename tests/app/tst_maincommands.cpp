@@ -1,14 +1,20 @@
 // Tests of the main window's commands: loading and adjusting the picture, the count and the print road, the
 // print dialog, the "?" menu and the update check. Offscreen, with virtual printers; boxes and dialogs are
 // answered through their test seams.
+#include "app/FramingView.h"
 #include "app/PictureView.h"
+#include "app/U_FramingDlg.h"
 #include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
+#include "face/FaceFinder.h"
 #include "app/U_PreviewDlg.h"
 #include "app/U_about.h"
 #include "lang/C_LangPack.h"
 #include "sheet/Adjustments.h"
+#include "sheet/FormatRules.h"
+#include "sheet/Framing.h"
 #include "sheet/PictureFile.h"
+#include "sheet/Resample.h"
 #include "support/C_WideDialogs.h"
 #include "support/U_Log.h"
 #include "update/U_OstrelLite.h"
@@ -498,6 +504,86 @@ private slots:
         QCOMPARE(LogMessages(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
     }
 
+    // The framing window's frame becomes the part of the picture that shows, prints and previews; it turns
+    // with the picture, stays through greyscale and sepia, follows a new format, and goes with "Restore
+    // original picture" and another picture.
+    void framingFromTheWindow()
+    {
+        Start();
+        const QString file = WritePicture(m_user->home.filePath("wide.jpg"), { 800, 400 });
+        QVERIFY(m_dlg->LoadPicture(file));
+        m_boxes.clear();
+        // Cancel keeps having no frame.
+        AnswerFraming(false, {});
+        m_dlg->Frametheface1Click();
+        QVERIFY(m_dlg->PictureFrame().isEmpty());
+        // OK with the frame nudged ten pixels to the right of the centred one.
+        AnswerFraming(true, { Qt::Key_Right });
+        m_dlg->Frametheface1Click();
+        const QRect frame = m_dlg->PictureFrame();
+        QVERIFY(!frame.isEmpty());
+        QVERIFY(std::abs(frame.width() - frame.height() * 35.0 / 45) <= 1);
+        QVERIFY(frame.x() > CentredFrame(QSize(800, 400), 35.0 / 45).x());
+        QCOMPARE(m_dlg->findChild<TPictureView*>("img")->Frame(), frame);
+        // A framed photo is never warned about, though the picture is twice as wide as high.
+        m_dlg->CheckAspectRatio();
+        QVERIFY(m_boxes.isEmpty());
+        // What prints is the frame, undeformed.
+        Answer(true);
+        m_dlg->print_btnClick();
+        QImage expected(m_dlg->SheetPrinter()->Photo().size(), QImage::Format_ARGB32);
+        FillPhotoFrom(expected, Picture(), frame);
+        QCOMPARE(m_dlg->SheetPrinter()->Photo(), expected);
+        // Turns, adjustments, formats.
+        m_dlg->rot_btnClick();
+        QCOMPARE(m_dlg->PictureFrame(), TurnRect(frame, QSize(800, 400), 1));
+        m_dlg->Greyscale1Click();
+        QCOMPARE(m_dlg->PictureFrame(), frame);
+        m_dlg->rot_btnClick();
+        m_dlg->Sepia1Click();
+        QCOMPARE(m_dlg->PictureFrame(), frame);
+        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
+        formats->setCurrentIndex(69);  // 2 x 2 in: square
+        m_dlg->format_cmbChange();
+        QCOMPARE(m_dlg->PictureFrame().width(), m_dlg->PictureFrame().height());
+        QVERIFY(frame.contains(m_dlg->PictureFrame()));
+        m_dlg->Restoreoriginalpicture1Click();
+        QVERIFY(m_dlg->PictureFrame().isEmpty());
+        QVERIFY(m_dlg->findChild<TPictureView*>("img")->Frame().isEmpty());
+        AnswerFraming(true, {});
+        m_dlg->Frametheface1Click();
+        QVERIFY(!m_dlg->PictureFrame().isEmpty());
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("other.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->PictureFrame().isEmpty());
+    }
+
+    // On a real face the window proposes the frame from the face found on a worker thread, and OK keeps it.
+    void framingProposesFromTheFace()
+    {
+        const QString shipped = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
+        if (!QFile::exists(shipped))
+            QSKIP("the face photo of python3-matplotlib is not installed");
+        qputenv("BREVLIN_FACE_CACHE", m_user->home.filePath("face-cache").toLocal8Bit());
+        Start();
+        const QString file = m_user->home.filePath("hopper.jpg");
+        QVERIFY(QFile::copy(shipped, file));
+        QVERIFY(m_dlg->LoadPicture(file));
+        QTimer::singleShot(0, m_dlg.get(), [this] {
+            TFramingDlg* framing = m_dlg->FramingDlg();
+            QTRY_VERIFY(framing && framing->isVisible());
+            m_dlg->WaitForFaceSearch();
+            framing->accept();
+        });
+        m_dlg->Frametheface1Click();
+        FaceFinder finder;
+        const FaceSearch search = finder.Find(Picture());
+        QCOMPARE(search.status, FaceStatus::Found);
+        const QRect proposed = ProposeFrame(Picture().size(), search.marks, FormatRuleAt(kDefaultFormatIndex), 35.0 / 45).frame;
+        QCOMPARE(m_dlg->PictureFrame(), proposed);
+        QVERIFY(LogMessages(*m_dlg).contains(QStringLiteral("Framing : ") + FaceStatusText(FaceStatus::Found)));
+        qunsetenv("BREVLIN_FACE_CACHE");
+    }
+
     void helpMenu()
     {
         Start();
@@ -615,6 +701,21 @@ private:
                 QTest::mouseClick(m_preview->findChild<QPushButton*>("print_btn"), Qt::LeftButton);
             else
                 m_preview->close();
+        });
+    }
+
+    // The next framing window is answered: the keys pressed in it, then OK or Cancel.
+    void AnswerFraming(bool ok, QList<Qt::Key> keys)
+    {
+        QTimer::singleShot(0, m_dlg.get(), [this, ok, keys] {
+            TFramingDlg* framing = m_dlg->FramingDlg();
+            QTRY_VERIFY(framing && framing->isVisible());
+            for (Qt::Key key : keys)
+                QTest::keyClick(framing->View(), key, Qt::ShiftModifier);
+            if (ok)
+                framing->accept();
+            else
+                framing->reject();
         });
     }
 

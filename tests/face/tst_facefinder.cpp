@@ -100,17 +100,28 @@ private:
     // chin the landmarks move by up to 5 % with the detector's box), the crown within 8 % of the head's height.
     static void CheckMarks(const FaceSearch& search, const HandMarks& hand, double scale, QPointF offset)
     {
+        CheckMarks(search, hand, QTransform::fromTranslate(offset.x(), offset.y()).scale(scale, scale));
+    }
+
+    // The same, for a picture that shows the portrait moved by `toPicture`; the chin's tolerances are taken
+    // along the face's own axes.
+    static void CheckMarks(const FaceSearch& search, const HandMarks& hand, const QTransform& toPicture)
+    {
         QCOMPARE(FaceStatusText(search.status), FaceStatusText(FaceStatus::Found));
-        const auto at = [&](QPointF p) { return p * scale + offset; };
+        const auto at = [&](QPointF p) { return toPicture.map(p); };
+        const double scale = std::sqrt(std::abs(toPicture.determinant()));
         const double tolerance = 0.05 * hand.faceHeight * scale;
         for (int i = 0; i < 2; ++i)
             QVERIFY2(Distance(search.marks.eyes[i], at(hand.eyes[i])) <= tolerance,
                 qPrintable(QStringLiteral("eye %1 at %2, by eye %3").arg(i).arg(Text(search.marks.eyes[i]), Text(at(hand.eyes[i])))));
         // The lowest point of a broad chin is well defined in height only: sideways it may be off by more.
         const QPointF chinOff = search.marks.chin - at(hand.chin);
-        QVERIFY2(std::abs(chinOff.y()) <= tolerance && std::abs(chinOff.x()) <= 2 * tolerance,
+        const QPointF down = (at(hand.chin) - at(hand.top)) / Distance(at(hand.chin), at(hand.top));
+        const double along = chinOff.x() * down.x() + chinOff.y() * down.y();
+        const double across = chinOff.x() * down.y() - chinOff.y() * down.x();
+        QVERIFY2(std::abs(along) <= tolerance && std::abs(across) <= 2 * tolerance,
             qPrintable(QStringLiteral("chin at %1, by eye %2").arg(Text(search.marks.chin), Text(at(hand.chin)))));
-        const double headHeight = (hand.chin.y() - hand.top.y()) * scale;
+        const double headHeight = Distance(at(hand.chin), at(hand.top));
         QVERIFY2(Distance(search.marks.crown, at(hand.top)) <= 0.08 * headHeight,
             qPrintable(QStringLiteral("crown at %1, by eye %2").arg(Text(search.marks.crown), Text(at(hand.top)))));
         QVERIFY2(search.marks.face.contains(search.marks.eyes[0]) && search.marks.face.contains(search.marks.eyes[1]),
@@ -247,6 +258,34 @@ private slots:
         QVERIFY2(!read.picture.isNull(), qPrintable(read.error));
         QCOMPARE(read.picture.size(), m_hopper.size());
         CheckMarks(m_finder.Find(read.picture), kHopper, 1.0, QPointF());
+    }
+
+    // A head tilted to one side: up to 35 degrees its marks follow it; beyond, the face counts as turned.
+    void rolled_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("hopper, 20 clockwise") << "hopper" << 20 << true;
+        QTest::newRow("hopper, 30 counter-clockwise") << "hopper" << -30 << true;
+        QTest::newRow("astronaut, 30 clockwise") << "astronaut" << 30 << true;
+        QTest::newRow("hopper, 40 clockwise") << "hopper" << 40 << false;
+        QTest::newRow("astronaut, 40 counter-clockwise") << "astronaut" << -40 << false;
+    }
+
+    void rolled()
+    {
+        QFETCH(QString, photo);
+        QFETCH(int, degrees);
+        QFETCH(bool, found);
+        const QImage& portrait = photo == QLatin1String("astronaut") ? m_astronaut : m_hopper;
+        const QTransform turn = QTransform().rotate(degrees);
+        const FaceSearch search = m_finder.Find(portrait.transformed(turn, Qt::SmoothTransformation));
+        if (found)
+            CheckMarks(search, photo == QLatin1String("astronaut") ? kAstronaut : kHopper,
+                QImage::trueMatrix(turn, portrait.width(), portrait.height()));
+        else
+            QCOMPARE(FaceStatusText(search.status), FaceStatusText(FaceStatus::Turned));
     }
 
     // Finders searching at once, the first search of each loading the models, agree with one another.

@@ -271,7 +271,7 @@ private slots:
         file.close();
         uint32_t counts[5];  // parts, cascades, trees, splits, features
         std::memcpy(counts, whole.constData() + 24, sizeof counts);
-        const qsizetype firstSplit = 64 + qsizetype(counts[0]) * 8 + qsizetype(counts[1]) * counts[4] * 12;
+        const qsizetype firstSplit = whole.size() - qsizetype(counts[1]) * counts[2] * counts[3] * 12;  // the splits come last
         QByteArray badIndex = whole;
         std::memset(badIndex.data() + firstSplit, 0xFF, 4);
         QByteArray stale = whole;

@@ -71,6 +71,7 @@ private slots:
         QCOMPARE(texts[35], QString("Kenya"));
         QCOMPARE(texts[72], QString("Done !"));
         QCOMPARE(texts[77], QString("Japan - ID"));
+        QCOMPARE(texts[78], QString("&Frame the face..."));
         // Position 34, and the last of the framing window's block (99), which keeps room for one more.
         QCOMPARE(texts.count("unused"), 2);
         QCOMPARE(texts[99], QString("unused"));

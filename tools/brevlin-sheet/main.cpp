@@ -1,12 +1,16 @@
 // brevlin-sheet: the sheet engine from the command line, for print kiosks, scripts and photo labs.
 #include "platform/Printer.h"
 #include "platform/VirtualPage.h"
+#include "face/FaceFinder.h"
 #include "sheet/Adjustments.h"
+#include "sheet/FormatRules.h"
+#include "sheet/Framing.h"
 #include "sheet/IDPrinter.h"
 #include "sheet/LabPapers.h"
 #include "sheet/PhotoFormats.h"
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
+#include "sheet/Rounding.h"
 #include "sheet/SheetRenderer.h"
 #include "sheet/SheetWriter.h"
 #include "tools/brevlin-sheet/PageSpec.h"
@@ -18,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <stdexcept>
 
@@ -25,17 +30,22 @@ namespace {
 
 constexpr const char* kUsage = R"(usage:
   brevlin-sheet formats
-  brevlin-sheet layout --format N [--count N] [--cut-guides] PAGE
+  brevlin-sheet frame PICTURE --format N
+  brevlin-sheet layout [PICTURE --frame FRAME] --format N [--count N] [--cut-guides] PAGE
   brevlin-sheet make PICTURE --format N [--count N] [--keep-proportions] [--rotate K]
-                [--greyscale | --sepia] [--cut-guides] PAGE -o OUT(.jpg|.png|.bmp|.pdf)
+                [--greyscale | --sepia] [--frame FRAME] [--cut-guides] PAGE -o OUT(.jpg|.png|.bmp|.pdf)
   brevlin-sheet print PICTURE --format N [--count N] [--keep-proportions] [--rotate K]
-                [--greyscale | --sepia] [--cut-guides] [--printer NAME]
+                [--greyscale | --sepia] [--frame FRAME] [--cut-guides] [--printer NAME]
 PAGE:
   --printer NAME
   --page-dots W,H --offset-dots X,Y --dpi X[,Y]
   --paper A4|A5|Letter|Legal|10x15cm|13x18cm|4x6in|5x7in|<W>x<H>mm|<W>x<H>in --dpi D [--margin-mm M]
       (the photos centred on the paper, at least M mm from its edges; M is 3 or more, 3 when not given)
 --cut-guides: thin grey marks at the photos' corners, in the gaps and margins of 2 mm or more.
+frame: finds the face and proposes the frame that meets the format's rule; one JSON line. Exit status 1
+  when no face (or several, or a face turned on its side) is found.
+FRAME: X,Y,W,H, the part of the picture (upright, after --rotate) that becomes the photo, of the format's
+  proportions; or auto, the frame that frame proposes.
 )";
 
 // Two hundred thousand dots is over four metres at 1200 dpi: anything larger is a typing error. Every sum
@@ -52,6 +62,12 @@ public:
 {
     throw UsageError(message.toStdString());
 }
+
+// No face to frame (none, several, or one on its side): exit status 1.
+class NoFaceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct Options {
     QString command;
@@ -70,6 +86,7 @@ struct Options {
     std::optional<QString> dpi;
     std::optional<QString> paper;
     std::optional<QString> marginMm;
+    std::optional<QString> frame;
 };
 
 int ToInt(const QString& text, const char* option)
@@ -87,7 +104,8 @@ Options ParseArguments(const QStringList& args)
     if (args.isEmpty())
         Fail(QStringLiteral("no command given"));
     o.command = args[0];
-    const bool takesPicture = o.command == QLatin1String("make") || o.command == QLatin1String("print");
+    const bool takesPicture = o.command == QLatin1String("make") || o.command == QLatin1String("print")
+        || o.command == QLatin1String("frame") || o.command == QLatin1String("layout");
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         const auto value = [&]() -> QString {
@@ -121,6 +139,8 @@ Options ParseArguments(const QStringList& args)
             o.paper = value();
         else if (arg == QLatin1String("--margin-mm"))
             o.marginMm = value();
+        else if (arg == QLatin1String("--frame"))
+            o.frame = value();
         else if (arg == QLatin1String("-o") || arg == QLatin1String("--output"))
             o.output = value();
         else if (takesPicture && o.picture.isEmpty() && !arg.startsWith(QLatin1Char('-')))
@@ -128,6 +148,10 @@ Options ParseArguments(const QStringList& args)
         else
             Fail(QStringLiteral("unexpected argument \"%1\"").arg(arg));
     }
+    if (o.command == QLatin1String("layout") && o.frame.has_value() != !o.picture.isEmpty())
+        Fail(QStringLiteral("layout takes a picture only with --frame, and --frame only with a picture"));
+    if (o.frame && o.command == QLatin1String("frame"))
+        Fail(QStringLiteral("frame proposes the frame: --frame does not apply"));
     if (o.greyscale && o.sepia)
         Fail(QStringLiteral("--greyscale and --sepia exclude each other"));
     if (!o.output.isEmpty() && o.command != QLatin1String("make"))
@@ -252,32 +276,6 @@ std::unique_ptr<TIDPrinter> MakeEngine(const Options& o, platform::Printer& prin
     return engine;
 }
 
-int Layout(const Options& o)
-{
-    Page page = MakePage(o, false);
-    auto engine = MakeEngine(o, *page.printer, page.wholePaper);
-    engine->UpdateMetrics();
-    const SheetLayout layout = engine->Layout();
-    // Keys in a fixed order, as scripts that read this line expect them.
-    const auto pair = [](int a, int b) { return QStringLiteral("[%1,%2]").arg(a).arg(b); };
-    QStringList places;
-    for (const QPoint& place : layout.places)
-        places << pair(place.x(), place.y());
-    const QString json = QStringLiteral("{\"dpi\":%1,\"page_dots\":%2,\"offset_dots\":%3,\"area_dots\":%4,"
-                                        "\"photo_dots\":%5,\"columns\":%6,\"rows\":%7,\"capacity\":%8,"
-                                        "\"gap_dots\":%9,\"places\":[%10]}")
-                             .arg(pair(layout.page.dpiX, layout.page.dpiY),
-                                 pair(layout.page.pageWidth, layout.page.pageHeight),
-                                 pair(layout.page.offsetX, layout.page.offsetY),
-                                 pair(engine->AreaWidth(), engine->AreaHeight()),
-                                 pair(layout.photoWidth, layout.photoHeight), QString::number(layout.columns),
-                                 QString::number(layout.rows), QString::number(layout.Capacity()),
-                                 pair(layout.gapX, layout.gapY))
-                             .arg(places.join(QLatin1Char(',')));
-    std::printf("%s\n", json.toUtf8().constData());
-    return 0;
-}
-
 // True when `a` and `b` name one file: the same path, or another name (a link, "./", "..") for it.
 bool SameFile(const QString& a, const QString& b)
 {
@@ -301,18 +299,150 @@ void Stage(const char* name)
     clock.restart();
 }
 
+int QuarterTurns(const Options& o)
+{
+    return ((o.rotate % 4) + 4) % 4;
+}
+
+// A small copy of the picture, decoded quickly and turned as asked, and the picture's full upright size
+// after those turns: enough to find the face and to check a frame.
+struct Glance {
+    QImage picture;
+    QSize fullSize;
+};
+
+// `atLeast`: the copy's smallest size; the decoder takes the largest reduction that keeps it.
+Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
+{
+    if (o.picture.isEmpty())
+        Fail(QStringLiteral("no picture given"));
+    PictureResult loaded = LoadPictureFile(o.picture, atLeast);
+    if (loaded.picture.isNull())
+        Fail(loaded.error);
+    Glance glance { std::move(loaded.picture), loaded.fullSize };
+    for (int i = 0; i < QuarterTurns(o); ++i) {
+        glance.picture = RotateQuarter(glance.picture);
+        glance.fullSize.transpose();
+    }
+    return glance;
+}
+
+// The one face of the picture, in its full upright pixels. A face too small to be found in the quick copy
+// is looked for again in one of a quarter of the picture's size (a 24-megapixel photo gives 1000 x 1500).
+FaceMarks FindFace(const Options& o, const Glance& glance)
+{
+    FaceFinder finder;
+    FaceSearch search = finder.Find(glance.picture, glance.fullSize);
+    if (search.status == FaceStatus::NoFace && glance.picture.width() * 4 <= glance.fullSize.width())
+        search = finder.Find(GlancePicture(o, glance.fullSize / 4).picture, glance.fullSize);
+    if (search.status == FaceStatus::ModelUnavailable)
+        Fail(search.error);
+    if (search.status != FaceStatus::Found)
+        throw NoFaceError(FaceStatusText(search.status));
+    return search.marks;
+}
+
+QRect ParseFrame(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    bool ok = parts.size() == 4;
+    int values[4] = {};
+    for (qsizetype i = 0; ok && i < 4; ++i)
+        values[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok)
+        Fail(QStringLiteral("--frame needs X,Y,W,H in picture pixels or auto, not \"%1\"").arg(text));
+    return { values[0], values[1], values[2], values[3] };
+}
+
+// The frame the options ask for, in the full upright picture's pixels: checked when given, proposed from
+// the face when auto.
+QRect ChosenFrame(const Options& o, const Glance& glance, double aspect)
+{
+    if (*o.frame == QLatin1String("auto")) {
+        const FormatRule& rule = FormatRuleAt(*o.format);
+        const FrameProposal proposal = ProposeFrame(glance.fullSize, FindFace(o, glance), rule, aspect);
+        if (!proposal.fits)
+            std::fprintf(stderr, "brevlin-sheet: the picture is too tight for the format's rule: the frame is "
+                                 "as close to it as the picture allows\n");
+        return proposal.frame;
+    }
+    const QRect frame = ParseFrame(*o.frame);
+    if (const QString problem = FrameProblem(frame, glance.fullSize, aspect); !problem.isEmpty())
+        Fail(problem);
+    return frame;
+}
+
+// The decoded size at which `frame` of a picture of `fullSize` gives at least `photo` pixels.
+QSize SizeForFrame(QSize photo, QSize fullSize, const QRect& frame)
+{
+    const auto needed = [](int photoSide, int fullSide, int frameSide) {
+        return int(std::ceil(double(photoSide) * fullSide / std::max(1, frameSide)));
+    };
+    return { needed(photo.width(), fullSize.width(), frame.width()), needed(photo.height(), fullSize.height(), frame.height()) };
+}
+
+QImage Adjusted(const Options& o, QImage picture)
+{
+    if (o.greyscale)
+        ApplyGreyscale(picture);
+    if (o.sepia)
+        ApplySepia(picture);
+    for (int i = 0; i < QuarterTurns(o); ++i)
+        picture = RotateQuarter(picture);
+    return picture;
+}
+
+// Paints the photo from the frame: the picture is decoded at the smallest scale that still gives the
+// frame at the photo's size. With auto, that decoding runs on the other core while the face is looked for,
+// at a scale that serves any frame of half the picture or more.
+void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
+{
+    const QSize photo = engine.Photo().size();
+    const double aspect = engine.Size().AspectRatio();
+    const bool turned = QuarterTurns(o) % 2;
+    const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
+    Glance glance = GlancePicture(o);
+    Stage("picture glanced at");
+    std::future<PictureResult> early;
+    if (*o.frame == QLatin1String("auto"))
+        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 2)] { return LoadPictureFile(o.picture, atLeast); });
+    const QRect frame = ChosenFrame(o, glance, aspect);
+    Stage("frame chosen");
+    const QSize needed = SizeForFrame(photo, glance.fullSize, frame);
+    PictureResult loaded;
+    if (early.valid())
+        loaded = early.get();
+    const QSize got = unturned(loaded.picture.size());
+    if (loaded.picture.isNull() || got.width() < needed.width() || got.height() < needed.height())
+        loaded = LoadPictureFile(o.picture, unturned(needed));
+    if (loaded.picture.isNull())
+        Fail(loaded.error);
+    Stage("picture decoded");
+    const QImage picture = Adjusted(o, std::move(loaded.picture));
+    glance.picture = QImage();
+    const double sx = double(picture.width()) / glance.fullSize.width();
+    const double sy = double(picture.height()) / glance.fullSize.height();
+    const QRect source(RoundHalfEven(frame.x() * sx), RoundHalfEven(frame.y() * sy), RoundHalfEven(frame.width() * sx),
+        RoundHalfEven(frame.height() * sy));
+    FillPhotoFrom(engine.Photo(), picture, source & picture.rect());
+    Stage("photo resampled");
+}
+
 // Loads the picture and paints the engine's photo with it, adjusted as asked.
 void PaintPhoto(const Options& o, TIDPrinter& engine)
 {
     if (o.picture.isEmpty())
         Fail(QStringLiteral("no picture given"));
     engine.UpdateMetrics();
+    if (o.frame) {
+        PaintFramedPhoto(o, engine);
+        return;
+    }
     QSize atLeast = engine.Photo().size();
-    const int turns = ((o.rotate % 4) + 4) % 4;
-    if (turns % 2)
+    if (QuarterTurns(o) % 2)
         atLeast.transpose();
     Stage("start");
-    if (turns == 0) {
+    if (QuarterTurns(o) == 0) {
         // Decoded straight into the photo, never held whole.
         const QString error = PaintPhotoFromFile(o.picture, engine.Photo(), !o.keepProportions,
             o.greyscale ? GreyscaleRow : o.sepia ? SepiaToneRow : nullptr);
@@ -325,15 +455,90 @@ void PaintPhoto(const Options& o, TIDPrinter& engine)
     if (loaded.picture.isNull())
         Fail(loaded.error);
     Stage("picture decoded");
-    QImage picture = std::move(loaded.picture);
-    if (o.greyscale)
-        ApplyGreyscale(picture);
-    if (o.sepia)
-        ApplySepia(picture);
-    for (int i = 0; i < turns; ++i)
-        picture = RotateQuarter(picture);
+    const QImage picture = Adjusted(o, std::move(loaded.picture));
     FillPhoto(engine.Photo(), picture, !o.keepProportions);
     Stage("photo resampled");
+}
+
+// Numbers as JSON writes them: pixels to a tenth, ratios to four places.
+QString Number(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QString PointJson(QPointF point)
+{
+    return QStringLiteral("[%1,%2]").arg(Number(point.x(), 1), Number(point.y(), 1));
+}
+
+QString RectJson(const QRectF& rect, int decimals)
+{
+    return QStringLiteral("[%1,%2,%3,%4]")
+        .arg(Number(rect.x(), decimals), Number(rect.y(), decimals), Number(rect.width(), decimals),
+            Number(rect.height(), decimals));
+}
+
+QString RangeJson(const RuleRange& range)
+{
+    return QStringLiteral("[%1,%2]").arg(Number(range.min, 4), Number(range.max, 4));
+}
+
+int Frame(const Options& o)
+{
+    if (!o.format)
+        Fail(QStringLiteral("--format is required"));
+    const double aspect = SheetPhotoSize(Format(*o.format)).AspectRatio();
+    const FormatRule& rule = FormatRuleAt(*o.format);
+    const Glance glance = GlancePicture(o);
+    const FaceMarks face = FindFace(o, glance);
+    const FrameProposal proposal = ProposeFrame(glance.fullSize, face, rule, aspect);
+    const FrameCheck check = CheckFrame(proposal.frame, face, rule);
+    // Keys in a fixed order, as scripts that read this line expect them.
+    const QString json = QStringLiteral("{\"picture\":[%1,%2],\"face\":%3,\"eyes\":[%4,%5],\"chin\":%6,"
+                                        "\"crown\":%7,\"frame\":%8,\"head_ratio\":%9,")
+                             .arg(QString::number(glance.fullSize.width()), QString::number(glance.fullSize.height()),
+                                 RectJson(face.face, 1), PointJson(face.eyes[0]), PointJson(face.eyes[1]),
+                                 PointJson(face.chin), PointJson(face.crown), RectJson(proposal.frame, 0),
+                                 Number(check.headRatio, 4))
+        + QStringLiteral("\"eye_ratio\":%1,\"rule\":{\"head\":%2,\"eyes\":%3,\"colour\":%4},\"fits\":%5}")
+              .arg(Number(check.eyeRatio, 4), RangeJson(rule.head),
+                  rule.eyes ? RangeJson(*rule.eyes) : QStringLiteral("null"),
+                  rule.colour ? QStringLiteral("true") : QStringLiteral("false"),
+                  proposal.fits ? QStringLiteral("true") : QStringLiteral("false"));
+    std::printf("%s\n", json.toUtf8().constData());
+    return 0;
+}
+
+int Layout(const Options& o)
+{
+    Page page = MakePage(o, false);
+    auto engine = MakeEngine(o, *page.printer, page.wholePaper);
+    engine->UpdateMetrics();
+    // With a picture and its frame, the frame is checked (or proposed) and named in the line.
+    QString frameJson;
+    if (o.frame) {
+        const QRect frame = ChosenFrame(o, GlancePicture(o), engine->Size().AspectRatio());
+        frameJson = QStringLiteral(",\"frame\":") + RectJson(frame, 0);
+    }
+    const SheetLayout layout = engine->Layout();
+    // Keys in a fixed order, as scripts that read this line expect them.
+    const auto pair = [](int a, int b) { return QStringLiteral("[%1,%2]").arg(a).arg(b); };
+    QStringList places;
+    for (const QPoint& place : layout.places)
+        places << pair(place.x(), place.y());
+    const QString json = QStringLiteral("{\"dpi\":%1,\"page_dots\":%2,\"offset_dots\":%3,\"area_dots\":%4,"
+                                        "\"photo_dots\":%5,\"columns\":%6,\"rows\":%7,\"capacity\":%8,"
+                                        "\"gap_dots\":%9,\"places\":[%10]}")
+                             .arg(pair(layout.page.dpiX, layout.page.dpiY),
+                                 pair(layout.page.pageWidth, layout.page.pageHeight),
+                                 pair(layout.page.offsetX, layout.page.offsetY),
+                                 pair(engine->AreaWidth(), engine->AreaHeight()),
+                                 pair(layout.photoWidth, layout.photoHeight), QString::number(layout.columns),
+                                 QString::number(layout.rows), QString::number(layout.Capacity()),
+                                 pair(layout.gapX, layout.gapY))
+                             .arg(places.join(QLatin1Char(',')));
+    std::printf("%s\n", (json.chopped(1) + frameJson + QLatin1Char('}')).toUtf8().constData());
+    return 0;
 }
 
 int Make(const Options& o)
@@ -349,7 +554,7 @@ int Make(const Options& o)
     auto engine = MakeEngine(o, *page.printer, page.wholePaper);
     PaintPhoto(o, *engine);
     const SheetRenderer renderer(engine->Layout(), engine->Photo());
-    engine.reset();  // the renderer keeps its own copy of the photo
+    engine.reset();  // the renderer holds the photo itself; the engine's other memory goes
     const QString error = WriteSheetFile(o.output, *type, renderer, page.wholePaper);
     if (!error.isEmpty())
         Fail(error);
@@ -421,11 +626,16 @@ int main(int argc, char** argv)
             return Formats();
         if (options.command == QLatin1String("layout"))
             return Layout(options);
+        if (options.command == QLatin1String("frame"))
+            return Frame(options);
         if (options.command == QLatin1String("make"))
             return Make(options);
         if (options.command == QLatin1String("print"))
             return Print(options);
         Fail(QStringLiteral("unknown command \"%1\"").arg(options.command));
+    } catch (const NoFaceError& error) {
+        std::fprintf(stderr, "brevlin-sheet: %s\n", error.what());
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "brevlin-sheet: %s\n", error.what());
         return 2;
