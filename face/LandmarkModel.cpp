@@ -92,9 +92,11 @@ public:
         // Most of the model is floats: read them straight from the bytes when the longest one still fits.
         if (Remaining() >= 12) {
             const unsigned mantissaSize = m_at[0] & 0x0F;
+            if (mantissaSize == 0 || mantissaSize > 8)
+                throw ModelDamage("a number is malformed");
             const unsigned exponentControl = m_at[1 + mantissaSize];
             const unsigned exponentSize = exponentControl & 0x0F;
-            if (mantissaSize == 0 || mantissaSize > 8 || exponentSize == 0 || exponentSize > 2)
+            if (exponentSize == 0 || exponentSize > 2)
                 throw ModelDamage("a number is malformed");
             uint64_t magnitude;
             std::memcpy(&magnitude, m_at + 1, 8);

@@ -124,10 +124,13 @@ private slots:
         }
         // The window keeps its size whatever the language.
         QCOMPARE(program.main->size(), QSize(390, program.main->menuBar()->sizeHint().height() + 299));
-        // BREVLIN_SCREENSHOTS names a folder for a picture of the main window in each language, to look at.
+        // BREVLIN_SCREENSHOTS names a folder for a picture of each window in each language, to look at.
         if (const QString folder = qEnvironmentVariable("BREVLIN_SCREENSHOTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             program.main->grab().save(QDir(folder).filePath("main-window-" + name + ".png"));
+            for (QWidget* window : { static_cast<QWidget*>(program.preview), static_cast<QWidget*>(program.settings),
+                     static_cast<QWidget*>(program.about) })
+                window->grab().save(QDir(folder).filePath(window->objectName() + "-" + name + ".png"));
         }
         for (const QString& problem : problems)
             qWarning("%s", qPrintable(problem));
