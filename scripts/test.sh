@@ -35,9 +35,9 @@ build build/asan -DCMAKE_BUILD_TYPE=Debug -DBREVLIN_SANITIZE=ON
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 # The code that runs on several threads (resampling, adjustments, the sheet encoder's slices, the picture
-# decoder's cancellation) under ThreadSanitizer. Qt is not built for it, so what Qt's own threads do (the
-# test framework's watchdog) is left out, and only these tests run.
-tsan_tests=(tst_adjustments tst_sheetoutput tst_picturefile)
+# decoder's cancellation, searches sharing one face finder) under ThreadSanitizer. Qt is not built for it, so
+# what Qt's own threads do (the test framework's watchdog) is left out, and only these tests run.
+tsan_tests=(tst_adjustments tst_sheetoutput tst_picturefile tst_facefinder)
 cmake -S "$root" -B build/tsan -G Ninja -DBREVLIN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLIN_TSAN=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1" ctest --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${tsan_tests[*]}"))\$")
