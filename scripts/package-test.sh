@@ -55,7 +55,7 @@ count=$(wc -l <<<"$formats")
 grep -qx $'19\t35 x 45 mm (Czech Republic)\t35x45' <<<"$formats" || fail "brevlin-sheet formats lacks format 19"
 completed=$(bash --norc -c 'source /usr/share/bash-completion/completions/brevlin-sheet
     COMP_WORDS=(brevlin-sheet ""); COMP_CWORD=1; _brevlin_sheet; echo "${COMPREPLY[*]}"')
-[ "$completed" = "formats layout make print --help" ] || fail "bash completion of brevlin-sheet offers \"$completed\""
+[ "$completed" = "formats frame layout make print --help" ] || fail "bash completion of brevlin-sheet offers \"$completed\""
 
 # A picture of the 35 x 45 mm format's proportions, made by the installed tool: one photo filling its page.
 /usr/bin/brevlin-sheet make "$root/fuzz/corpus/picture/baseline.jpg" --format 19 --page-dots 350,450 --dpi 254 \
