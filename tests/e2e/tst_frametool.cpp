@@ -1,5 +1,6 @@
 // End-to-end tests of framing from the command line: brevlin-sheet frame on real faces, pictures it must
 // refuse, and sheets made and printed from a frame.
+#include "tests/JpegOrientation.h"
 #include "PrintedSheet.h"
 
 #include <QBuffer>
@@ -60,16 +61,6 @@ QString Save(const QImage& picture, const QString& path)
     return path;
 }
 
-// An APP1 segment whose one directory entry is the EXIF orientation.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
-    exif.append(char(orientation)).append('\0').append(2, '\0').append(4, '\0');
-    QByteArray segment("\xFF\xE1");
-    const int length = int(exif.size()) + 2;
-    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 QRect RectOf(const QJsonArray& a)
 {

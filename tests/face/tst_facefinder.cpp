@@ -1,5 +1,6 @@
 // Tests of the face finder on real portraits: marks against positions measured by eye, no face, two faces,
 // turned pictures, faces at the edge and small faces, picture formats, missing or damaged models.
+#include "tests/JpegOrientation.h"
 #include "face/FaceFinder.h"
 #include "sheet/PictureFile.h"
 
@@ -63,16 +64,6 @@ QByteArray Jpeg(const QImage& picture)
     return bytes;
 }
 
-// The same JPEG with an EXIF segment holding only the Orientation tag.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
-    exif.append(char(orientation)).append('\0').append(2, '\0').append(4, '\0');
-    QByteArray segment("\xFF\xE1");
-    const int length = int(exif.size()) + 2;
-    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 // Tests of picture loading: JPEG and BMP, EXIF orientation, shrinking decode, and damaged or huge files.
+#include "tests/JpegOrientation.h"
 #include "sheet/PictureFile.h"
 
 #include "sheet/Adjustments.h"
@@ -45,16 +46,6 @@ QByteArray Encode(const QImage& image, const char* format)
     return bytes;
 }
 
-// An APP1 segment with a little-endian TIFF header and one directory entry: Orientation.
-QByteArray WithOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
-    exif.append(char(orientation)).append('\0').append(2, '\0').append(4, '\0');
-    QByteArray segment("\xFF\xE1");
-    const int length = int(exif.size()) + 2;
-    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
 
 // The same JPEG, with the frame header claiming another size.
 QByteArray WithFrameSize(QByteArray jpeg, int width, int height)
