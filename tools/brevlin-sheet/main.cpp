@@ -332,7 +332,10 @@ Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
 FaceMarks FindFace(const Options& o, const Glance& glance)
 {
     FaceFinder finder;
+    finder.Load();
+    Stage("face models read");
     FaceSearch search = finder.Find(glance.picture, glance.fullSize);
+    Stage("face looked for");
     if (search.status == FaceStatus::NoFace && glance.picture.width() * 4 <= glance.fullSize.width())
         search = finder.Find(GlancePicture(o, glance.fullSize / 4).picture, glance.fullSize);
     if (search.status == FaceStatus::ModelUnavailable)
