@@ -1,6 +1,7 @@
 // Benchmarks of the framing window on a 24-megapixel camera picture (6000 x 4000, 32-bit ARGB), offscreen:
 // opening it (the subject set and the first paint), one drag or wheel step redrawn, and the ways of reducing
 // the picture to the view's size that the display copy could be made with.
+#include "bench/CameraPicture.h"
 #include "app/FramingView.h"
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlgTexts.h"
@@ -17,32 +18,6 @@
 #include <cstdint>
 
 namespace {
-
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-// Smooth gradients under a fixed pseudo-random noise, as a camera picture: no flat areas to be kind to the
-// reduction.
-const QImage& CameraPicture()
-{
-    static const QImage picture = [] {
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
-        uint32_t state = 0x2545F491u;
-        for (int y = 0; y < kHeight; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < kWidth; ++x) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int noise = int(state & 31) - 16;
-                const auto channel = [noise](int value) { return qBound(0, value + noise, 255); };
-                line[x] = qRgb(channel(x * 255 / kWidth), channel(y * 255 / kHeight), channel((x + y) % 256));
-            }
-        }
-        return image;
-    }();
-    return picture;
-}
 
 QString Text(int position)
 {

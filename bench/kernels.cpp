@@ -1,4 +1,5 @@
 // Benchmarks of the picture adjustments on a 24-megapixel camera picture (6000 x 4000, 32-bit ARGB).
+#include "bench/CameraPicture.h"
 #include "sheet/Adjustments.h"
 #include "sheet/Resample.h"
 
@@ -10,31 +11,8 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-// A picture with every kind of colour in it: smooth gradients under a fixed pseudo-random noise, so no
-// kernel gets a flat picture that is unrealistically kind to it.
-const QImage& CameraPicture()
-{
-    static const QImage picture = [] {
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
-        uint32_t state = 0x2545F491u;
-        for (int y = 0; y < kHeight; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < kWidth; ++x) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int noise = int(state & 31) - 16;
-                const auto channel = [noise](int value) { return qBound(0, value + noise, 255); };
-                line[x] = qRgb(channel(x * 255 / kWidth), channel(y * 255 / kHeight), channel((x + y) % 256));
-            }
-        }
-        return image;
-    }();
-    return picture;
-}
+constexpr int kWidth = kCameraWidth;
+constexpr int kHeight = kCameraHeight;
 
 // Runs `adjust` on a fresh copy of the picture each time, as the program does after reloading it.
 template <typename Adjust>
