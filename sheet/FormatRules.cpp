@@ -85,7 +85,7 @@ const RuleRow kRuleRows[] = {
     Icao("Brazil - Passport"),  // 11 50 x 70 mm
     Eu("Bulgaria"),  // 12 35 x 45 mm
     RuleRow{ "Canada", Unit::Mm, 31, 36, kNoEyes, kAnyColour,
-        "Immigration, Refugees and Citizenship Canada, passport photo specifications: chin to crown 31 to 36 mm, "
+        "Immigration, Refugees and Citizenship Canada, passport photo requirements: chin to crown 31 to 36 mm, "
         "colour or black and white; "
         "https://www.canada.ca/en/immigration-refugees-citizenship/services/canadian-passports/photos.html" },  // 13 50 x 70 mm
     Icao("Chile"),  // 14 30 x 40 mm
@@ -131,7 +131,7 @@ const RuleRow kRuleRows[] = {
     Icao("Hungary - Traffic board"),  // 29 40 x 40 mm
     RuleRow{ "India", Unit::In, Inches(1), Inches(1, 3, 8), EyeSpan{ Inches(1, 1, 8), Inches(1, 3, 8) },
         kColour,
-        "Indian missions in the United States, passport photo specifications for 2 x 2 in photos: head 1 to "
+        "Indian missions in the United States, passport photo requirements for 2 x 2 in photos: head 1 to "
         "1 3/8 in, eyes 1 1/8 to 1 3/8 in above the bottom, colour" },  // 30 2 x 2 in
     Icao("Indonesia"),  // 31 2 x 2 in
     RuleRow{ "Ireland", Unit::Mm, 32, 36, kNoEyes, kAnyColour,
@@ -157,7 +157,7 @@ const RuleRow kRuleRows[] = {
     Icao("Morocco"),  // 44 35 x 45 mm
     RuleRow{ "Netherlands", Unit::Mm, 26, 30, kNoEyes, kColour,
         "Ministry of the Interior (RvIG), Fotomatrix: from age 11, chin to crown 26 to 30 mm, colour; "
-        "https://www.government.nl/documents/publications/2020/06/18/photo-specification-guidelines-2020" },  // 45 35 x 45 mm
+        "photo guidelines published on government.nl, 18 June 2020" },  // 45 35 x 45 mm
     RuleRow{ "New Zealand", Unit::Mm, 32, 36, kNoEyes, kColour,
         "Department of Internal Affairs, passport photo requirements: head 32 mm (70 %) to 36 mm (80 %), colour "
         "(black and white not accepted)" },  // 46 35 x 45 mm
@@ -182,7 +182,7 @@ const RuleRow kRuleRows[] = {
         "Immigration and Checkpoints Authority, photo guidelines: chin to crown 25 to 35 mm, colour; "
         "https://www.ica.gov.sg/photo-guidelines" },  // 57 35 x 45 mm
     RuleRow{ "South Africa", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
-        "Department of Home Affairs, passport and ID photograph specifications: face 70 % to 80 % of the "
+        "Department of Home Affairs, passport and ID photograph requirements: face 70 % to 80 % of the "
         "photograph, colour for passports" },  // 58 35 x 45 mm
     RuleRow{ "Spain", Unit::PercentOfHeight, 70, 80, kNoEyes, kColour,
         "ICAO Doc 9303 proportions (no published national rule found); colour: Ministry of the Interior, DNI "
