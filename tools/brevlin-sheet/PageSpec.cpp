@@ -1,18 +1,27 @@
 // The page of brevlin-sheet.
 #include "tools/brevlin-sheet/PageSpec.h"
 
-std::optional<std::pair<int, int>> ParsePair(const QString& text)
+std::optional<std::vector<int>> ParseIntegers(const QString& text, int count)
 {
     const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 2)
+    if (parts.size() != count)
         return std::nullopt;
-    bool okA = false;
-    bool okB = false;
-    const int a = parts[0].trimmed().toInt(&okA);
-    const int b = parts[1].trimmed().toInt(&okB);
-    if (!okA || !okB)
+    std::vector<int> values;
+    for (const QString& part : parts) {
+        bool ok = false;
+        values.push_back(part.trimmed().toInt(&ok));
+        if (!ok)
+            return std::nullopt;
+    }
+    return values;
+}
+
+std::optional<std::pair<int, int>> ParsePair(const QString& text)
+{
+    const std::optional<std::vector<int>> values = ParseIntegers(text, 2);
+    if (!values)
         return std::nullopt;
-    return std::pair { a, b };
+    return std::pair { (*values)[0], (*values)[1] };
 }
 
 std::optional<std::pair<int, int>> ParseDpi(const QString& text)

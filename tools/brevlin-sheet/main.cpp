@@ -347,14 +347,10 @@ FaceMarks FindFace(const Options& o, const Glance& glance)
 
 QRect ParseFrame(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
-    bool ok = parts.size() == 4;
-    int values[4] = {};
-    for (qsizetype i = 0; ok && i < 4; ++i)
-        values[i] = parts[i].trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<std::vector<int>> values = ParseIntegers(text, 4);
+    if (!values)
         Fail(QStringLiteral("--frame needs X,Y,W,H in picture pixels or auto, not \"%1\"").arg(text));
-    return { values[0], values[1], values[2], values[3] };
+    return { (*values)[0], (*values)[1], (*values)[2], (*values)[3] };
 }
 
 // The frame the options ask for, in the full upright picture's pixels: checked when given, proposed from
