@@ -792,7 +792,7 @@ void TMainDlg::AdjustPixels(const char* logLine, QImage (*adjusted)(const QImage
     if (picture.isNull() && !m_ui->img->Picture().isNull()) {
         const QString error = QStringLiteral("Not enough memory to change the picture.");
         AddLogLine(m_log.get(), error, kLogError);
-        ShowMessageBox(this, error, 0, 2);
+        ShowMessageBox(this, TranslateMessage(m_mainTs, error), 0, 2);
         return;
     }
     ShowPicture(picture);

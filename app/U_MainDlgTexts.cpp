@@ -153,6 +153,8 @@ const QStringList& MainDlgBuiltInTexts()
         // What the language list can tell the user.
         QStringLiteral("Unable to write the template file \"%1\"%2"),  // 140
         QStringLiteral("Format not supported in this revision"),  // 141
+        // What greyscale and sepia can tell the user.
+        QStringLiteral("Not enough memory to change the picture."),  // 142
     };
     return texts;
 }

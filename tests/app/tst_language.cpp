@@ -229,6 +229,8 @@ private slots:
                                  << "Aucune impression n'est en cours sur Bureau %1";
         QTest::newRow("detail of the system kept") << "/media/KEY/Brevlin.jpg cannot be written: Permission denied."
                                                    << "/media/KEY/Brevlin.jpg ne peut pas être écrit : Permission denied.";
+        QTest::newRow("greyscale or sepia without memory") << "Not enough memory to change the picture."
+                                                           << "Pas assez de mémoire pour modifier la photo.";
         QTest::newRow("unknown sentence") << "Something else happened." << "Something else happened.";
     }
 
