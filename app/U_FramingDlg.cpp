@@ -2,6 +2,7 @@
 #include "app/U_FramingDlg.h"
 
 #include "app/FramingView.h"
+#include "lang/QtTranslation.h"
 #include "sheet/Framing.h"
 
 #include <QBoxLayout>
@@ -41,7 +42,7 @@ const QString kBad = QStringLiteral("color: #c01c1c;");
 QString Percent(double fraction)
 {
     const double tenths = std::round(fraction * 1000) / 10;
-    return QLocale().toString(tenths, 'f', tenths == std::round(tenths) ? 0 : 1);
+    return ShownLanguageLocale().toString(tenths, 'f', tenths == std::round(tenths) ? 0 : 1);
 }
 
 QLabel* StatusLabel(const QString& name, QWidget* parent)

@@ -15,6 +15,13 @@ namespace {
 
 constexpr quint16 kPrimaryEnglish = 0x09;
 
+// The language applied last; 0 before any.
+quint16& AppliedLanguage()
+{
+    static quint16 applied = 0;
+    return applied;
+}
+
 QPointer<QTranslator>& Installed()
 {
     static QPointer<QTranslator> installed;
@@ -44,6 +51,7 @@ bool ApplyQtTranslation(quint16 languageId, const QString& folder)
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
         return false;
+    AppliedLanguage() = languageId;
     QPointer<QTranslator>& installed = Installed();
     if (installed) {
         QCoreApplication::removeTranslator(installed);
@@ -62,6 +70,13 @@ bool ApplyQtTranslation(quint16 languageId, const QString& folder)
     QCoreApplication::installTranslator(translator.get());
     installed = translator.release();
     return true;
+}
+
+QLocale ShownLanguageLocale()
+{
+    const quint16 applied = AppliedLanguage();
+    const QLocale locale = applied ? LocaleOfLanguageId(applied) : QLocale();
+    return locale.language() == QLocale::C ? QLocale() : locale;
 }
 
 QString InstalledQtTranslation()

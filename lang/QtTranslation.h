@@ -15,5 +15,9 @@ QLocale LocaleOfLanguageId(quint16 languageId);
 // only: windows made afterwards (dialogs, message boxes) show the texts of the language installed.
 bool ApplyQtTranslation(quint16 languageId, const QString& folder = QString());
 
+// The locale of the language applied last, for numbers shown in that language's way (a decimal comma in
+// French); the system's locale until a language is applied.
+QLocale ShownLanguageLocale();
+
 // The file name of Qt's translation installed now; empty when Qt shows its built-in English texts.
 QString InstalledQtTranslation();

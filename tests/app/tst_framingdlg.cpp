@@ -3,6 +3,7 @@
 #include "app/FramingView.h"
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlgTexts.h"
+#include "lang/QtTranslation.h"
 #include "sheet/Framing.h"
 
 #include <QApplication>
@@ -450,6 +451,26 @@ private slots:
             QVERIFY2(Label(dialog, name)->text().startsWith(QStringLiteral("fr ")), name);
         QVERIFY(Label(dialog, "head_lbl")->text().endsWith(texts[90]));
         QCOMPARE(dialog.View()->toolTip(), texts[94]);
+    }
+
+    // Percentages are written as the language applied writes numbers, whatever the system's locale.
+    void percentagesFollowTheLanguage()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TFramingDlg dialog([](int position) { return MainDlgBuiltInTexts().value(position); });
+        FramingSubject subject = Subject();
+        subject.rule.head = { 0.705, 0.795 };
+        dialog.SetSubject(subject);
+        dialog.SetFace(Face(), QString());
+        const QList<QPair<quint16, QString>> languages { { 0x040C, "70,5 to 79,5 %" }, { 0x0409, "70.5 to 79.5 %" },
+            { 0x0407, "70,5 to 79,5 %" } };
+        for (const auto& [language, rule] : languages) {
+            ApplyQtTranslation(language);
+            dialog.Retranslate();
+            QVERIFY2(Label(dialog, "head_lbl")->text().contains(rule), qPrintable(Label(dialog, "head_lbl")->text()));
+        }
+        ApplyQtTranslation(0x0409);
+        QLocale::setDefault(QLocale::system());
     }
 
     // Every control can be named by a screen reader.
