@@ -1,6 +1,7 @@
 // Benchmarks of the face finder: one search on a 24-megapixel portrait, and loading the models, the first
 // time (nothing prepared yet), from the prepared copies, and as dlib reads them itself.
 #include "face/FaceFinder.h"
+#include "face/LandmarkModel.h"
 #include "sheet/PictureFile.h"
 
 #include <QDir>
@@ -39,6 +40,14 @@ QTemporaryDir& CacheFolder()
     return folder;
 }
 
+// The portrait as brevlin-sheet first looks at it: decoded at an eighth, 500 x 750.
+const QImage& Glance()
+{
+    static const QImage glance = Portrait().scaled(500, 750, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return glance;
+}
+
+// One search: in the whole picture (0), or in the eighth brevlin-sheet decodes for it (1).
 void BM_FaceFind(benchmark::State& state)
 {
     static FaceFinder finder;
@@ -47,12 +56,42 @@ void BM_FaceFind(benchmark::State& state)
         state.SkipWithError(qPrintable(finder.LoadError()));
         return;
     }
-    const QImage& picture = Portrait();
+    const QImage& picture = state.range(0) ? Glance() : Portrait();
     for (auto _ : state) {
-        const FaceSearch search = finder.Find(picture);
+        const FaceSearch search = finder.Find(picture, Portrait().size());
         if (search.status != FaceStatus::Found)
             state.SkipWithError("no face found");
         benchmark::DoNotOptimize(search.marks.chin);
+    }
+}
+
+// One fit of the 68 landmarks to the face in the eighth of the portrait, with the prepared model opened once
+// (0), or opened afresh and fitted (1), as a new program finds it: every page of the model the fit reads is
+// then new to it.
+void BM_LandmarkFit(benchmark::State& state)
+{
+    {
+        FaceFinder first;
+        first.SetCacheFolder(CacheFolder().path());
+        first.Load();
+    }
+    const QImage grey = Glance().convertToFormat(QImage::Format_Grayscale8);
+    const GreyView view { grey.constBits(), grey.width(), grey.height(), long(grey.bytesPerLine()) };
+    const FaceBox box { 161, 185, 376, 400 };  // where the detector finds Grace Hopper's face in it
+    QString error;
+    std::unique_ptr<LandmarkModel> model;
+    for (auto _ : state) {
+        if (!model || state.range(0)) {
+            state.PauseTiming();
+            model.reset();
+            state.ResumeTiming();
+            model = LandmarkModel::Open(QString::fromLatin1(kModel), CacheFolder().path(), &error);
+        }
+        if (!model) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        benchmark::DoNotOptimize(model->Fit(view, box));
     }
 }
 
@@ -110,7 +149,8 @@ void BM_DlibLandmarkRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FaceFind)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceFind)->ArgName("glance")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LandmarkFit)->ArgName("mapped_afresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FaceModelLoad)->ArgName("prepared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DlibDetectorBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DlibDetectorRead)->Unit(benchmark::kMillisecond)->UseRealTime();

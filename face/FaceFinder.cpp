@@ -1,8 +1,8 @@
 // The face finder: dlib's HOG face detector and 68-point landmark cascade on a reduced grey copy of the picture.
 //
 // How a search goes: the picture is reduced by a whole factor to a grey copy whose longer side is about
-// kFirstSide pixels (each grey pixel the mean of a block of the picture), and the detector looks for faces
-// there. A portrait's face fills a good part of the picture, so it is found at that size, which is what keeps
+// kFirstSide pixels (each grey pixel the mean of a block of the picture), reduced further by area when the
+// whole factor leaves it much longer, and the detector looks for faces there. A portrait's face fills a good part of the picture, so it is found at that size, which is what keeps
 // a search fast. When none is found, a larger copy (kSecondSide) is searched for a smaller face; then the
 // first copy turned a quarter each way, to tell a picture lying on its side from one without a face. On the
 // one face found, the landmark cascade places 68 points; the eye centres are the means of each eye's six
@@ -309,16 +309,70 @@ std::vector<dlib::rectangle> ComparableFaces(dlib::frontal_face_detector& detect
 }
 
 // One working copy searched: how many picture pixels a working pixel spans, its pixels and the comparable
-// faces found there.
+// faces found there, in its pixels. The detector may have looked at a smaller copy of it (`searched`), whose
+// pixels span `detection` picture pixels; without one, `searched` is empty and `detection` is `scale`.
 struct Pass {
     double scale = 0;
+    double detection = 0;
     Grey grey;
+    Grey searched;
     std::vector<dlib::rectangle> faces;
+
+    const Grey& Searched() const { return searched.size() ? searched : grey; }
 };
 
+// `grey` reduced to `columns` x `rows` by area: each pixel is the mean of the part of `grey` it covers.
+Grey Shrunk(const Grey& grey, long columns, long rows)
+{
+    // For each pixel of a line `to` long made from one `from` long: the first source pixel and the weights of
+    // the source pixels it covers, which add up to 1.
+    struct Span {
+        long first = 0;
+        std::vector<float> weights;
+    };
+    const auto spans = [](long from, long to) {
+        std::vector<Span> result(size_t(to), Span {});
+        const double ratio = double(from) / double(to);
+        for (long i = 0; i < to; ++i) {
+            const double begin = double(i) * ratio;
+            const double end = std::min(double(from), double(i + 1) * ratio);
+            Span& span = result[size_t(i)];
+            span.first = long(begin);
+            for (long j = span.first; double(j) < end; ++j)
+                span.weights.push_back(float((std::min(end, double(j + 1)) - std::max(begin, double(j))) / ratio));
+        }
+        return result;
+    };
+    const std::vector<Span> across = spans(grey.nc(), columns);
+    const std::vector<Span> down = spans(grey.nr(), rows);
+    std::vector<float> wide(size_t(grey.nr() * columns));
+    for (long y = 0; y < grey.nr(); ++y)
+        for (long x = 0; x < columns; ++x) {
+            const Span& span = across[size_t(x)];
+            float sum = 0;
+            for (size_t k = 0; k < span.weights.size(); ++k)
+                sum += span.weights[k] * float(grey[y][span.first + long(k)]);
+            wide[size_t(y * columns + x)] = sum;
+        }
+    Grey shrunk(rows, columns);
+    for (long y = 0; y < rows; ++y) {
+        const Span& span = down[size_t(y)];
+        for (long x = 0; x < columns; ++x) {
+            float sum = 0;
+            for (size_t k = 0; k < span.weights.size(); ++k)
+                sum += span.weights[k] * wide[size_t((span.first + long(k)) * columns + x)];
+            shrunk[y][x] = static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
+        }
+    }
+    return shrunk;
+}
+
 // Searches a copy of `picture` reduced by the whole factor `factor`; a `factor` below 1 enlarges a picture
-// smaller than the first copy to about that copy's size (a reduced copy handed in by the caller).
-Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int factor)
+// smaller than the first copy to about that copy's size (a reduced copy handed in by the caller). With
+// `longest`, the detector looks at that copy reduced further to `longest` pixels on its longer side when the
+// whole factor leaves it much longer (a picture decoded at an eighth, 750 pixels high, is searched at 480:
+// the detector's time grows with the pixels), and the faces it finds are placed in the copy's pixels.
+Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int factor, long longest = 0)
 {
     Pass pass;
     if (factor >= 1) {
@@ -329,6 +383,21 @@ Pass Search(dlib::frontal_face_detector& detector, const QImage& picture, int fa
         const int times = std::clamp((kFirstSide + longSide / 2) / longSide, 1, kMostEnlargement);
         pass.scale = 1.0 / times;
         pass.grey = times > 1 ? Enlarged(ReducedGrey(picture, 1), times) : ReducedGrey(picture, 1);
+    }
+    pass.detection = pass.scale;
+    const long longSide = std::max(pass.grey.nc(), pass.grey.nr());
+    if (longest > 0 && longSide > longest * 5 / 4) {
+        const double ratio = double(longSide) / double(longest);
+        const long columns = std::max(1L, std::lround(double(pass.grey.nc()) / ratio));
+        const long rows = std::max(1L, std::lround(double(pass.grey.nr()) / ratio));
+        pass.searched = Shrunk(pass.grey, columns, rows);
+        pass.detection = pass.scale * ratio;
+        const double rx = double(pass.grey.nc()) / double(columns);
+        const double ry = double(pass.grey.nr()) / double(rows);
+        for (const dlib::rectangle& face : ComparableFaces(detector, pass.searched))
+            pass.faces.emplace_back(std::lround(double(face.left()) * rx), std::lround(double(face.top()) * ry),
+                std::lround(double(face.right() + 1) * rx) - 1, std::lround(double(face.bottom() + 1) * ry) - 1);
+        return pass;
     }
     pass.faces = ComparableFaces(detector, pass.grey);
     return pass;
@@ -469,16 +538,16 @@ FaceSearch FaceFinder::Find(const QImage& picture, QSize uprightSize) const
         const int longSide = std::max(picture.width(), picture.height());
         const int finestFactor = std::max(1, longSide / kSecondSide);
         const int firstFactor = longSide >= kFirstSide * 3 / 4 ? std::max(1, longSide / kFirstSide) : 0;
-        Pass first = Search(detector, picture, firstFactor);
+        Pass first = Search(detector, picture, firstFactor, kFirstSide);
         Pass found;
         if (!first.faces.empty())
             found = std::move(first);
-        else if (finestFactor < firstFactor)
+        else if (finestFactor < firstFactor || first.searched.size())
             found = Search(detector, picture, finestFactor);
         if (found.faces.empty()) {
             // No face upright: one that appears with the picture turned a quarter means the picture lies on its side.
             for (const bool clockwise : { true, false })
-                if (!ComparableFaces(detector, QuarterTurned(first.grey, clockwise)).empty()) {
+                if (!ComparableFaces(detector, QuarterTurned(first.Searched(), clockwise)).empty()) {
                     search.status = FaceStatus::Turned;
                     return search;
                 }
@@ -488,9 +557,10 @@ FaceSearch FaceFinder::Find(const QImage& picture, QSize uprightSize) const
         // is small in it, a finer copy is searched as well (no larger than the small-face search's), and its face
         // is the one measured. Smaller second faces count when a copy shows them; searching every copy fine
         // enough for a third of the sitter's height would triple the time.
-        const long height = long(found.faces.front().height());
-        const int fineFactor = std::max(finestFactor, int(found.scale * double(height) / kTwiceSmallestFace));
-        if (found.faces.size() == 1 && height < kSeesSecondFaces && fineFactor < found.scale) {
+        // The face's height as the detector saw it.
+        const double height = double(found.faces.front().height()) * found.scale / found.detection;
+        const int fineFactor = std::max(finestFactor, int(found.detection * height / kTwiceSmallestFace));
+        if (found.faces.size() == 1 && height < double(kSeesSecondFaces) && fineFactor < found.detection) {
             Pass fine = Search(detector, picture, fineFactor);
             if (!fine.faces.empty())
                 found = std::move(fine);

@@ -6,8 +6,8 @@
 // one per cascade level, each a list of trees, each tree its splits (two feature indices and a threshold) and
 // its leaves (one column matrix of offsets each); the anchor point of each feature pixel per level; and each
 // feature pixel's offset from its anchor. dlib reads all of it number by number, which takes seconds for the
-// 68-point model's 16 million leaf values; the prepared copy holds the same arrays as they sit in memory and
-// is mapped in a moment.
+// 68-point model's 16 million leaf values; the prepared copy holds the arrays as they sit in memory and is
+// mapped in a moment.
 #include "face/LandmarkModel.h"
 
 #include <QCryptographicHash>
@@ -41,7 +41,7 @@ struct CacheHeader {
     uint64_t padding;
 };
 static_assert(sizeof(CacheHeader) == 64);
-constexpr char kCacheMagic[8] = { 'B', 'V', 'N', 'L', 'M', 'K', '1', '\0' };
+constexpr char kCacheMagic[8] = { 'B', 'V', 'N', 'L', 'M', 'K', '2', '\0' };
 
 // Bounds on the model's shape far beyond any real model's, so that sizes computed from them cannot overflow.
 constexpr uint64_t kMostParts = 1000;
@@ -189,21 +189,25 @@ public:
     virtual void Write(const void* data, size_t size) = 0;
     virtual void WriteHeader(const CacheHeader& header) = 0;
 
-    void Leaf(float value)
+    // Leaf `leaf` of tree `tree` of a level of `trees` trees of `leaves` leaves each, as dlib's file lists them
+    // (tree by tree). The block holds a level's leaves by their place in the tree instead, all the trees' first
+    // leaves, then all their second leaves...: a fit reads one leaf of each of thousands of trees, and the
+    // leaves it picks are then mostly neighbours on the same memory pages (each page a new program touches
+    // costs it time: one fit reads a third as many as with the leaves tree by tree). The level is written out
+    // after its last leaf.
+    void Leaf(uint64_t tree, uint64_t leaf, uint64_t trees, uint64_t leaves, const std::vector<float>& values)
     {
-        m_leaves[m_count++] = value;
-        if (m_count == m_leaves.size())
-            FlushLeaves();
-    }
-    void FlushLeaves()
-    {
-        Write(m_leaves.data(), m_count * sizeof(float));
-        m_count = 0;
+        if (m_level.empty())
+            m_level.resize(trees * leaves * values.size());
+        std::copy(values.begin(), values.end(), m_level.begin() + ptrdiff_t((leaf * trees + tree) * values.size()));
+        if (tree + 1 == trees && leaf + 1 == leaves) {
+            Write(m_level.data(), m_level.size() * sizeof(float));
+            m_level.clear();
+        }
     }
 
 private:
-    std::array<float, 1 << 16> m_leaves;
-    size_t m_count = 0;
+    std::vector<float> m_level;
 };
 
 // Into memory.
@@ -276,6 +280,7 @@ QString ParseInto(QByteArrayView data, BlockSink& sink, uint64_t sourceSize, int
         uint64_t trees = 0;
         uint64_t splits = 0;
         std::vector<Split> tree;
+        std::vector<float> leaf(shapeRows);
         for (uint64_t c = 0; c < cascades; ++c) {
             const uint64_t count = in.Count(4, kMostTrees);
             if (c == 0)
@@ -305,14 +310,18 @@ QString ParseInto(QByteArrayView data, BlockSink& sink, uint64_t sourceSize, int
                 }
                 if (in.Count(4 + 4 * shapeRows, splits + 1) != splits + 1)
                     throw ModelDamage("a tree has the wrong number of leaves");
+                // A level's leaves are gathered before they are written: only as many as the file can hold (a
+                // leaf value takes at least two bytes) are made room for.
+                if (t == 0 && trees * (splits + 1) * shapeRows > in.Remaining() / 2)
+                    throw ModelDamage("the file ends too early");
                 for (uint64_t l = 0; l <= splits; ++l) {
                     in.ColumnHeader(shapeRows);
-                    for (uint64_t v = 0; v < shapeRows; ++v)
-                        sink.Leaf(in.Float());
+                    for (float& value : leaf)
+                        value = in.Float();
+                    sink.Leaf(t, l, trees, splits + 1, leaf);
                 }
             }
         }
-        sink.FlushLeaves();
 
         if (in.Count(2, kMostCascades) != cascades)
             throw ModelDamage("its feature pixels do not match its cascade");
@@ -401,9 +410,9 @@ bool LandmarkModel::Attach(const unsigned char* block, uint64_t size)
     const uint64_t shape = uint64_t(header.parts) * 2;
     const uint64_t featureCount = uint64_t(header.cascades) * header.features;
     const uint64_t splitCount = uint64_t(header.cascades) * header.trees * header.splits;
-    const uint64_t leafValues = uint64_t(header.cascades) * header.trees * (header.splits + 1) * shape;
+    const uint64_t leafBytes = uint64_t(header.cascades) * header.trees * (header.splits + 1) * shape * sizeof(float);
     const uint64_t expected = sizeof header + shape * 4 + featureCount * 4 + featureCount * 8 + splitCount * sizeof(Split)
-        + leafValues * 4;
+        + leafBytes;
     if (expected != size)
         return false;
     m_block = block;
@@ -415,7 +424,7 @@ bool LandmarkModel::Attach(const unsigned char* block, uint64_t size)
     m_features = header.features;
     const unsigned char* at = block + sizeof header;
     m_leaves = reinterpret_cast<const float*>(at);
-    at += leafValues * 4;
+    at += leafBytes;
     m_initial = reinterpret_cast<const float*>(at);
     at += shape * 4;
     m_anchors = reinterpret_cast<const uint32_t*>(at);
@@ -580,13 +589,13 @@ std::vector<QPointF> LandmarkModel::Fit(const GreyView& grey, const FaceBox& box
         }
 
         const Split* splits = m_tree + uint64_t(cascade) * m_trees * m_splits;
-        const float* leaves = m_leaves + uint64_t(cascade) * m_trees * (m_splits + 1) * values;
+        const float* level = m_leaves + uint64_t(cascade) * (m_splits + 1) * m_trees * values;
         for (uint32_t t = 0; t < m_trees; ++t) {
             const Split* node = splits + uint64_t(t) * m_splits;
             uint32_t i = 0;
             while (i < m_splits)
                 i = pixels[node[i].first] - pixels[node[i].second] > node[i].threshold ? 2 * i + 1 : 2 * i + 2;
-            const float* leaf = leaves + (uint64_t(t) * (m_splits + 1) + (i - m_splits)) * values;
+            const float* leaf = level + (uint64_t(i - m_splits) * m_trees + t) * values;
             for (uint32_t v = 0; v < values; ++v)
                 shape[v] += leaf[v];
         }

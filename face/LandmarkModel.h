@@ -80,7 +80,7 @@ private:
     uint32_t m_splits = 0;    // per tree, a full tree: its leaves are m_splits + 1
     uint32_t m_features = 0;  // feature pixels per cascade
     // The block's arrays, in its order after the header.
-    const float* m_leaves = nullptr;     // [cascades][trees][splits + 1][parts * 2]
+    const float* m_leaves = nullptr;     // [cascades][splits + 1][trees][parts * 2]: by place in the tree
     const float* m_initial = nullptr;    // [parts * 2]: the mean shape in the unit square of the face box
     const uint32_t* m_anchors = nullptr; // [cascades][features]: the shape point a feature pixel hangs from
     const float* m_deltas = nullptr;     // [cascades][features][2]: its offset from that point in the mean shape

@@ -329,9 +329,22 @@ Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
 
 // The one face of the picture, in its full upright pixels. A face too small to be found in the quick copy
 // is looked for again in one of a quarter of the picture's size (a 24-megapixel photo gives 1000 x 1500).
+// The program's one face finder.
+FaceFinder& Finder()
+{
+    static FaceFinder finder;
+    return finder;
+}
+
+// Starts reading the face models on another thread, so that they are ready when the picture has been glanced at.
+std::future<bool> ReadFaceModels()
+{
+    return std::async(std::launch::async, [] { return Finder().Load(); });
+}
+
 FaceMarks FindFace(const Options& o, const Glance& glance)
 {
-    FaceFinder finder;
+    FaceFinder& finder = Finder();
     finder.Load();
     Stage("face models read");
     FaceSearch search = finder.Find(glance.picture, glance.fullSize);
@@ -392,19 +405,22 @@ QImage Adjusted(const Options& o, QImage picture)
 }
 
 // Paints the photo from the frame: the picture is decoded at the smallest scale that still gives the
-// frame at the photo's size. With auto, that decoding runs on the other core while the face is looked for,
-// at a scale that serves any frame of half the picture or more.
+// frame at the photo's size. With auto, that decoding starts at once and runs beside the glance and the face
+// search, at a scale that serves any frame of half the picture or more; the face models are read meanwhile.
 void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
 {
     const QSize photo = engine.Photo().size();
     const double aspect = engine.Size().AspectRatio();
     const bool turned = QuarterTurns(o) % 2;
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
+    std::future<PictureResult> early;
+    std::future<bool> models;
+    if (*o.frame == QLatin1String("auto")) {
+        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 2)] { return LoadPictureFile(o.picture, atLeast); });
+        models = ReadFaceModels();
+    }
     Glance glance = GlancePicture(o);
     Stage("picture glanced at");
-    std::future<PictureResult> early;
-    if (*o.frame == QLatin1String("auto"))
-        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 2)] { return LoadPictureFile(o.picture, atLeast); });
     const QRect frame = ChosenFrame(o, glance, aspect);
     Stage("frame chosen");
     const QSize needed = SizeForFrame(photo, glance.fullSize, frame);
@@ -488,6 +504,7 @@ int Frame(const Options& o)
         Fail(QStringLiteral("--format is required"));
     const double aspect = SheetPhotoSize(Format(*o.format)).AspectRatio();
     const FormatRule& rule = FormatRuleAt(*o.format);
+    std::future<bool> models = ReadFaceModels();
     const Glance glance = GlancePicture(o);
     const FaceMarks face = FindFace(o, glance);
     const FrameProposal proposal = ProposeFrame(glance.fullSize, face, rule, aspect);
