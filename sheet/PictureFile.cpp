@@ -346,9 +346,12 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         row = new std::vector<uint8_t>(size_t(info.output_width) * 4);
     // A large sequential picture is decoded by two decoders at once: the rows below the cut by a second one
     // that reads the compressed data up to them but transforms and converts only its own. A progressive
-    // picture would need all its coefficients twice.
+    // picture would need all its coefficients twice. At an eighth, where a block's transform is its mean
+    // alone, reading the compressed data is nearly all the work: the second decoder would read nearly as
+    // much as one does alone and only take the other core from whatever else runs.
     JDIMENSION end = info.output_height;
-    if (!cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && std::thread::hardware_concurrency() > 1) {
+    if (!cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && info.scale_num > 1
+        && std::thread::hardware_concurrency() > 1) {
         const int cut = SplitRows(int(info.output_height), 2)[1];
         end = JDIMENSION(cut);
         lowerError = new QString;

@@ -413,6 +413,7 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     const double aspect = engine.Size().AspectRatio();
     const bool turned = QuarterTurns(o) % 2;
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
+    Stage("start");
     std::future<PictureResult> early;
     std::future<bool> models;
     if (*o.frame == QLatin1String("auto")) {
