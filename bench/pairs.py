@@ -1,5 +1,6 @@
-# Summary of interleaved rounds: lines "ROUND:TOOL SECONDS" in, one line out: the median time of brevlin
-# and of sheet_vips, and the median, lowest and highest of the per-round ratios brevlin / sheet_vips.
+# Summary of interleaved rounds: lines "ROUND:TOOL SECONDS" in, one line out: the median time of the first
+# tool and of the second (brevlin and sheet_vips unless named after the file), and the median, lowest and
+# highest of the per-round ratios first / second.
 import statistics
 import sys
 
@@ -8,7 +9,8 @@ for line in open(sys.argv[1]):
     key, value = line.split()
     round_, tool = key.split(":")
     times.setdefault(tool, {})[round_] = float(value)
-ours, theirs = times["brevlin"], times["sheet_vips"]
+first, second = sys.argv[2:4] if len(sys.argv) >= 4 else ("brevlin", "sheet_vips")
+ours, theirs = times[first], times[second]
 ratios = [ours[r] / theirs[r] for r in ours if r in theirs]
 print("%.3f %.3f %.2f %.2f %.2f" % (statistics.median(ours.values()), statistics.median(theirs.values()),
                                     statistics.median(ratios), min(ratios), max(ratios)))

@@ -321,47 +321,50 @@ struct Pass {
     const Grey& Searched() const { return searched.size() ? searched : grey; }
 };
 
-// `grey` reduced to `columns` x `rows` by area: each pixel is the mean of the part of `grey` it covers.
+// `grey` reduced to `columns` x `rows` by area: each pixel is the mean of the part of `grey` it covers. Row by
+// row, each from the source rows it covers, so that nothing beyond one line is held on the side.
 Grey Shrunk(const Grey& grey, long columns, long rows)
 {
-    // For each pixel of a line `to` long made from one `from` long: the first source pixel and the weights of
-    // the source pixels it covers, which add up to 1.
-    struct Span {
-        long first = 0;
+    // The source pixels a target pixel covers along one axis: the first, and the weights of it and those
+    // after it, which add up to 1.
+    struct Spans {
+        std::vector<long> first;
+        std::vector<size_t> begin;  // into weights; one more than targets
         std::vector<float> weights;
     };
     const auto spans = [](long from, long to) {
-        std::vector<Span> result(size_t(to), Span {});
+        Spans result;
         const double ratio = double(from) / double(to);
         for (long i = 0; i < to; ++i) {
-            const double begin = double(i) * ratio;
+            const double start = double(i) * ratio;
             const double end = std::min(double(from), double(i + 1) * ratio);
-            Span& span = result[size_t(i)];
-            span.first = long(begin);
-            for (long j = span.first; double(j) < end; ++j)
-                span.weights.push_back(float((std::min(end, double(j + 1)) - std::max(begin, double(j))) / ratio));
+            result.first.push_back(long(start));
+            result.begin.push_back(result.weights.size());
+            for (long j = long(start); double(j) < end; ++j)
+                result.weights.push_back(float((std::min(end, double(j + 1)) - std::max(start, double(j))) / ratio));
         }
+        result.begin.push_back(result.weights.size());
         return result;
     };
-    const std::vector<Span> across = spans(grey.nc(), columns);
-    const std::vector<Span> down = spans(grey.nr(), rows);
-    std::vector<float> wide(size_t(grey.nr() * columns));
-    for (long y = 0; y < grey.nr(); ++y)
-        for (long x = 0; x < columns; ++x) {
-            const Span& span = across[size_t(x)];
-            float sum = 0;
-            for (size_t k = 0; k < span.weights.size(); ++k)
-                sum += span.weights[k] * float(grey[y][span.first + long(k)]);
-            wide[size_t(y * columns + x)] = sum;
-        }
+    const Spans across = spans(grey.nc(), columns);
+    const Spans down = spans(grey.nr(), rows);
+    std::vector<float> line(size_t(grey.nc()));
     Grey shrunk(rows, columns);
     for (long y = 0; y < rows; ++y) {
-        const Span& span = down[size_t(y)];
+        std::fill(line.begin(), line.end(), 0.0f);
+        for (size_t k = down.begin[size_t(y)]; k < down.begin[size_t(y) + 1]; ++k) {
+            const unsigned char* source = &grey[down.first[size_t(y)] + long(k - down.begin[size_t(y)])][0];
+            const float weight = down.weights[k];
+            for (long x = 0; x < grey.nc(); ++x)
+                line[size_t(x)] += weight * float(source[x]);
+        }
+        unsigned char* target = &shrunk[y][0];
         for (long x = 0; x < columns; ++x) {
+            const float* source = line.data() + across.first[size_t(x)];
             float sum = 0;
-            for (size_t k = 0; k < span.weights.size(); ++k)
-                sum += span.weights[k] * wide[size_t((span.first + long(k)) * columns + x)];
-            shrunk[y][x] = static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
+            for (size_t k = across.begin[size_t(x)]; k < across.begin[size_t(x) + 1]; ++k)
+                sum += across.weights[k] * source[k - across.begin[size_t(x)]];
+            target[x] = static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
         }
     }
     return shrunk;
