@@ -275,7 +275,7 @@ private:
     qsizetype m_stride;
 };
 
-PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
+PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel, bool oneDecoder)
 {
     jpeg_decompress_struct info {};
     JpegError error {};
@@ -350,7 +350,7 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
     // alone, reading the compressed data is nearly all the work: the second decoder would read nearly as
     // much as one does alone and only take the other core from whatever else runs.
     JDIMENSION end = info.output_height;
-    if (!cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && info.scale_num > 1
+    if (!oneDecoder && !cmyk && !jpeg_has_multiple_scans(&info) && info.output_height >= 256 && info.scale_num > 1
         && std::thread::hardware_concurrency() > 1) {
         const int cut = SplitRows(int(info.output_height), 2)[1];
         end = JDIMENSION(cut);
@@ -628,7 +628,7 @@ QImage ApplyOrientation(const QImage& picture, int orientation)
     }
 }
 
-PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel)
+PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomic<bool>* cancel, bool oneDecoder)
 {
     if (data.isEmpty())
         return { {}, QStringLiteral("The picture file is empty.") };
@@ -637,10 +637,10 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
         bitmap.fullSize = bitmap.picture.size();
         return bitmap;
     }
-    return DecodeJpeg(data, atLeast, cancel);
+    return DecodeJpeg(data, atLeast, cancel, oneDecoder);
 }
 
-PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel)
+PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel, bool oneDecoder)
 {
     QFile file;
     if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
@@ -650,7 +650,7 @@ PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::ato
     data.resize(size_t(file.size()));
     if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
         return { {}, QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString()) };
-    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel);
+    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel, oneDecoder);
 }
 
 QString CheckPictureFile(const QString& path)

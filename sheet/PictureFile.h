@@ -22,10 +22,14 @@ struct PictureResult {
 // the picture by a factor of n/8 while keeping it at least that large, which is much faster for large
 // photos that end up small. Damaged, truncated and over-large files fail with a message.
 // Only a regular file is read: a named pipe or a device is refused without waiting for it. Setting `cancel`
-// from another thread stops a JPEG's decoding soon; the picture is then not loaded.
-PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
+// from another thread stops a JPEG's decoding soon; the picture is then not loaded. A large JPEG is decoded by
+// two decoders at once, one per core, unless `oneDecoder` asks it to stay on the calling thread (for a decoding
+// that runs beside other work).
+PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr,
+    bool oneDecoder = false);
 // The same, on the bytes of a file already in memory.
-PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr);
+PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr,
+    bool oneDecoder = false);
 // Paints `photo` (ARGB32) from the picture file at `path` exactly as FillPhoto(photo, picture, stretch) does
 // with the picture LoadPictureFile(path, photo.size()) gives, after `adjustRow` (when given) has changed each
 // of its rows in place. A JPEG that needs no turning is decoded straight into the resampler, a row at a

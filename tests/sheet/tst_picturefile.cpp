@@ -338,10 +338,14 @@ private slots:
         const PictureResult decoded = DecodePicture(jpeg);
         QVERIFY2(!decoded.picture.isNull(), qPrintable(decoded.error));
         QCOMPARE(decoded.picture, ReferenceDecode(jpeg));
+        // Asked to stay on one decoder, the same pixels.
+        QCOMPARE(DecodePicture(jpeg, {}, nullptr, true).picture, decoded.picture);
         for (const double kept : { 0.3, 0.8 }) {
-            const PictureResult cut = DecodePicture(jpeg.left(qsizetype(jpeg.size() * kept)));
-            QVERIFY(cut.picture.isNull());
-            QVERIFY2(cut.error.contains("incomplete"), qPrintable(cut.error));
+            for (const bool oneDecoder : { false, true }) {
+                const PictureResult cut = DecodePicture(jpeg.left(qsizetype(jpeg.size() * kept)), {}, nullptr, oneDecoder);
+                QVERIFY(cut.picture.isNull());
+                QVERIFY2(cut.error.contains("incomplete"), qPrintable(cut.error));
+            }
         }
     }
 

@@ -405,9 +405,9 @@ QImage Adjusted(const Options& o, QImage picture)
 }
 
 // Paints the photo from the frame: the picture is decoded at the smallest scale that still gives the
-// frame at the photo's size. With auto, that decoding starts at once and runs beside the glance and the face
-// search, at a scale that serves any frame of two thirds of the picture or more (a smaller frame is decoded
-// again at the scale it needs); the face models are read meanwhile.
+// frame at the photo's size. With auto, that decoding starts at once and runs on the other core, by one
+// decoder, beside the glance and the face search, at a scale that serves any frame of two thirds of the
+// picture or more (a smaller frame is decoded again at the scale it needs); the face models are read meanwhile.
 void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
 {
     const QSize photo = engine.Photo().size();
@@ -418,7 +418,7 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     std::future<PictureResult> early;
     std::future<bool> models;
     if (*o.frame == QLatin1String("auto")) {
-        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] { return LoadPictureFile(o.picture, atLeast); });
+        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] { return LoadPictureFile(o.picture, atLeast, nullptr, true); });
         models = ReadFaceModels();
     }
     Glance glance = GlancePicture(o);
