@@ -1,7 +1,10 @@
 // Nothing cut off: every window in every shipped language, drawn offscreen at the program's own font, with
 // each caption inside the room its control gives it.
 #include "ProgramFixture.h"
+#include "app/U_FramingDlg.h"
+#include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
+#include "lang/C_TextStorage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -115,9 +118,32 @@ private slots:
             QVERIFY(langue->LanguageLoaded());
         }
         program.about->FillAbout();
+        // The framing window with the texts of the main window's store, a face found and a format whose rule
+        // gives an eye line and wants colour on a sepia picture: every text it can show at once.
+        const TTextStorage* texts = program.main->findChild<TTextStorage*>(QStringLiteral("main_ts"));
+        QVERIFY(texts);
+        TFramingDlg framing([texts](int position) { return texts->Translate(MainDlgBuiltInTexts()[position]); },
+            program.main.get());
+        framing.setObjectName(QStringLiteral("FramingDlg"));
+        FramingSubject subject;
+        subject.picture = QImage(1200, 1600, QImage::Format_RGB32);
+        subject.picture.fill(Qt::gray);
+        subject.rule.head = { 0.705, 0.795 };
+        subject.rule.eyes = RuleRange { 0.56, 0.69 };
+        subject.rule.colour = true;
+        subject.colourLost = true;
+        subject.formatLabel = program.main->findChild<QComboBox*>(QStringLiteral("format_cmb"))->currentText();
+        framing.SetSubject(subject);
+        FaceMarks face;
+        face.face = QRectF(450, 500, 300, 400);
+        face.eyes = { QPointF(540, 650), QPointF(660, 650) };
+        face.chin = QPointF(600, 950);
+        face.crown = QPointF(600, 300);
+        framing.SetFace(face, texts->Translate(MainDlgBuiltInTexts()[84]));
         QStringList problems;
         for (QWidget* window : { static_cast<QWidget*>(program.main.get()), static_cast<QWidget*>(program.preview),
-                 static_cast<QWidget*>(program.settings), static_cast<QWidget*>(program.about) }) {
+                 static_cast<QWidget*>(program.settings), static_cast<QWidget*>(program.about),
+                 static_cast<QWidget*>(&framing) }) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             problems << CutOff(window);
@@ -129,7 +155,7 @@ private slots:
             QDir().mkpath(folder);
             program.main->grab().save(QDir(folder).filePath("main-window-" + name + ".png"));
             for (QWidget* window : { static_cast<QWidget*>(program.preview), static_cast<QWidget*>(program.settings),
-                     static_cast<QWidget*>(program.about) })
+                     static_cast<QWidget*>(program.about), static_cast<QWidget*>(&framing) })
                 window->grab().save(QDir(folder).filePath(window->objectName() + "-" + name + ".png"));
         }
         for (const QString& problem : problems)
