@@ -2,11 +2,12 @@
 //
 // How a search goes: the picture is reduced by a whole factor to a grey copy whose longer side is about
 // kFirstSide pixels (each grey pixel the mean of a block of the picture), reduced further by area when the
-// whole factor leaves it much longer, and the detector looks for faces there. A portrait's face fills a good part of the picture, so it is found at that size, which is what keeps
-// a search fast. When none is found, a larger copy (kSecondSide) is searched for a smaller face; then the
-// first copy turned a quarter each way, to tell a picture lying on its side from one without a face. On the
-// one face found, the landmark cascade places 68 points; the eye centres are the means of each eye's six
-// points, the chin is the lowest point of the jaw line, and the crown is estimated from those.
+// whole factor leaves it much longer, and the detector looks for faces there. A portrait's face fills a good
+// part of the picture, so it is found at that size, which is what keeps a search fast. When none is found, a
+// larger copy (kSecondSide) is searched for a smaller face; then the first copy turned a quarter each way, to
+// tell a picture lying on its side from one without a face. On the one face found, the landmark cascade places
+// 68 points; the eye centres are the means of each eye's six points, the chin is the lowest point of the jaw
+// line, and the crown is estimated from those.
 #include "face/FaceFinder.h"
 
 #include "face/LandmarkModel.h"

@@ -337,9 +337,9 @@ FaceFinder& Finder()
 }
 
 // Starts reading the face models on another thread, so that they are ready when the picture has been glanced at.
-std::future<bool> ReadFaceModels()
+std::future<void> ReadFaceModels()
 {
-    return std::async(std::launch::async, [] { return Finder().Load(); });
+    return std::async(std::launch::async, [] { Finder().Load(); });
 }
 
 FaceMarks FindFace(const Options& o, const Glance& glance)
@@ -416,9 +416,11 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
     Stage("start");
     std::future<PictureResult> early;
-    std::future<bool> models;
+    std::future<void> models;
     if (*o.frame == QLatin1String("auto")) {
-        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] { return LoadPictureFile(o.picture, atLeast, nullptr, true); });
+        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] {
+            return LoadPictureFile(o.picture, atLeast, nullptr, true);
+        });
         models = ReadFaceModels();
     }
     Glance glance = GlancePicture(o);
@@ -506,7 +508,7 @@ int Frame(const Options& o)
         Fail(QStringLiteral("--format is required"));
     const double aspect = SheetPhotoSize(Format(*o.format)).AspectRatio();
     const FormatRule& rule = FormatRuleAt(*o.format);
-    std::future<bool> models = ReadFaceModels();
+    const std::future<void> models = ReadFaceModels();
     const Glance glance = GlancePicture(o);
     const FaceMarks face = FindFace(o, glance);
     const FrameProposal proposal = ProposeFrame(glance.fullSize, face, rule, aspect);
