@@ -66,8 +66,10 @@ void BM_FaceFind(benchmark::State& state)
 }
 
 // One fit of the 68 landmarks to the face in the eighth of the portrait, with the prepared model opened once
-// (0), or opened afresh and fitted (1), as a new program finds it: every page of the model the fit reads is
-// then new to it.
+// (0), or opened afresh and fitted (1), as a new program finds it. The fit reads the leaves it needs from the
+// prepared copy's file, so the two differ by the opening; what a new process saves by not touching the mapped
+// leaves (the first touch of a page is dear on some virtual machines) shows only in a new process:
+// `BREVLIN_TIMING=1 brevlin-sheet frame` and bench/frame-bench.sh.
 void BM_LandmarkFit(benchmark::State& state)
 {
     {

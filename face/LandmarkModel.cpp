@@ -10,6 +10,8 @@
 // mapped in a moment.
 #include "face/LandmarkModel.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +44,11 @@ struct CacheHeader {
 };
 static_assert(sizeof(CacheHeader) == 64);
 constexpr char kCacheMagic[8] = { 'B', 'V', 'N', 'L', 'M', 'K', '2', '\0' };
+
+// Reading the leaves of one level of the prepared copy: wanted leaves at most kLeafGap apart are read in one run,
+// of at most kRunLeaves leaves (68 KB for the 68-point model).
+constexpr uint64_t kLeafGap = 16;
+constexpr uint64_t kRunLeaves = 128;
 
 // Bounds on the model's shape far beyond any real model's, so that sizes computed from them cannot overflow.
 constexpr uint64_t kMostParts = 1000;
@@ -533,11 +540,50 @@ std::unique_ptr<LandmarkModel> LandmarkModel::Open(const QString& modelPath, con
     return model;
 }
 
+void LandmarkModel::LevelLeaves(uint32_t cascade, const std::vector<uint32_t>& places, std::vector<const float*>& leaves,
+    std::vector<float>& copies) const
+{
+    const uint64_t values = uint64_t(m_parts) * 2;
+    const float* level = m_leaves + uint64_t(cascade) * (m_splits + 1) * m_trees * values;
+    for (uint32_t t = 0; t < m_trees; ++t)
+        leaves[t] = level + (uint64_t(places[t]) * m_trees + t) * values;
+    if (!m_file)
+        return;
+    // The leaves wanted, by their place in the level's array: by place in the tree, then by tree.
+    std::vector<uint64_t> order(m_trees);
+    for (uint32_t t = 0; t < m_trees; ++t)
+        order[t] = uint64_t(places[t]) * m_trees + t;
+    std::sort(order.begin(), order.end());
+    copies.resize(uint64_t(m_trees) * values);
+    std::vector<float> run;
+    for (size_t first = 0; first < order.size();) {
+        size_t end = first + 1;
+        while (end < order.size() && order[end] - order[end - 1] <= kLeafGap && order[end] - order[first] < kRunLeaves)
+            ++end;
+        const uint64_t count = order[end - 1] - order[first] + 1;
+        run.resize(count * values);
+        const auto* start = reinterpret_cast<const unsigned char*>(level + order[first] * values);
+        // A run that cannot be read is left to the mapping, which holds the same bytes.
+        if (platform::ReadAt(*m_file, qint64(start - m_block), run.data(), qint64(count * values * sizeof(float)))) {
+            for (size_t k = first; k < end; ++k) {
+                const uint64_t t = order[k] % m_trees;
+                float* copy = copies.data() + t * values;
+                std::memcpy(copy, run.data() + (order[k] - order[first]) * values, values * sizeof(float));
+                leaves[t] = copy;
+            }
+        }
+        first = end;
+    }
+}
+
 std::vector<QPointF> LandmarkModel::Fit(const GreyView& grey, const FaceBox& box) const
 {
     const uint32_t values = m_parts * 2;
     std::vector<float> shape(m_initial, m_initial + values);
     std::vector<float> pixels(m_features);
+    std::vector<uint32_t> places(m_trees);
+    std::vector<const float*> leaves(m_trees);
+    std::vector<float> copies;
     // The unit square of the mean shape onto the face box, as dlib's shape_predictor maps it.
     const double left = double(box.left);
     const double top = double(box.top);
@@ -589,16 +635,18 @@ std::vector<QPointF> LandmarkModel::Fit(const GreyView& grey, const FaceBox& box
         }
 
         const Split* splits = m_tree + uint64_t(cascade) * m_trees * m_splits;
-        const float* level = m_leaves + uint64_t(cascade) * (m_splits + 1) * m_trees * values;
         for (uint32_t t = 0; t < m_trees; ++t) {
             const Split* node = splits + uint64_t(t) * m_splits;
             uint32_t i = 0;
             while (i < m_splits)
                 i = pixels[node[i].first] - pixels[node[i].second] > node[i].threshold ? 2 * i + 1 : 2 * i + 2;
-            const float* leaf = level + (uint64_t(i - m_splits) * m_trees + t) * values;
-            for (uint32_t v = 0; v < values; ++v)
-                shape[v] += leaf[v];
+            places[t] = i - m_splits;
         }
+        LevelLeaves(cascade, places, leaves, copies);
+        // In the trees' order, so that the sum is dlib's to the bit.
+        for (uint32_t t = 0; t < m_trees; ++t)
+            for (uint32_t v = 0; v < values; ++v)
+                shape[v] += leaves[t][v];
     }
     std::vector<QPointF> points(m_parts);
     for (uint32_t p = 0; p < m_parts; ++p)

@@ -48,4 +48,23 @@ QString OpenRegularFile(const QString& path, QFile& file)
     return {};
 }
 
+bool ReadAt(const QFile& file, qint64 offset, void* into, qint64 size)
+{
+    const int descriptor = file.handle();
+    if (descriptor < 0 || offset < 0 || size < 0)
+        return false;
+    auto* at = static_cast<char*>(into);
+    while (size > 0) {
+        const ssize_t read = pread(descriptor, at, size_t(size), off_t(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        at += read;
+        offset += read;
+        size -= read;
+    }
+    return true;
+}
+
 }  // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 // names `path`, with `file` left closed.
 QString OpenRegularFile(const QString& path, QFile& file);
 
+// Reads `size` bytes at `offset` of the open `file` into `into`, without moving its position, so that several
+// threads may read one file at once. False unless all of them were read.
+bool ReadAt(const QFile& file, qint64 offset, void* into, qint64 size);
+
 }  // namespace platform
