@@ -405,9 +405,10 @@ QImage Adjusted(const Options& o, QImage picture)
 }
 
 // Paints the photo from the frame: the picture is decoded at the smallest scale that still gives the
-// frame at the photo's size. With auto, that decoding starts at once and runs on the other core, by one
-// decoder, beside the glance and the face search, at a scale that serves any frame of two thirds of the
-// picture or more (a smaller frame is decoded again at the scale it needs); the face models are read meanwhile.
+// frame at the photo's size. With auto, the other core reads the face models and then decodes the picture,
+// by one decoder, beside the glance and the face search, at a scale that serves any frame of two thirds of
+// the picture or more (a smaller frame is decoded again at the scale it needs). The models come first and
+// nothing else runs beside the two, so that the glance, which the search waits for, has its core to itself.
 void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
 {
     const QSize photo = engine.Photo().size();
@@ -416,12 +417,11 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
     Stage("start");
     std::future<PictureResult> early;
-    std::future<void> models;
     if (*o.frame == QLatin1String("auto")) {
         early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] {
+            Finder().Load();
             return LoadPictureFile(o.picture, atLeast, nullptr, true);
         });
-        models = ReadFaceModels();
     }
     Glance glance = GlancePicture(o);
     Stage("picture glanced at");
