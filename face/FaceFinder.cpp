@@ -63,6 +63,9 @@ constexpr double kCrownFromChin = 2.2;
 
 using Grey = dlib::array2d<unsigned char>;
 
+// Below this many picture pixels read, a grey copy is made on the calling thread alone.
+constexpr int64_t kParallelSamples = int64_t(4) << 20;
+
 // A grey copy of `picture` reduced by the whole factor `factor`: each grey pixel is the mean of a
 // factor x factor block; in blocks of 6 and more a regular grid of 2 x 2 to 5 x 5 of the block's pixels stands
 // for it, which reads a fraction of a large picture's rows and still keeps the detector's edges clean.
@@ -80,7 +83,7 @@ Grey ReducedGrey(const QImage& source, int factor)
     const int step = std::max(1, factor / 3);
     const int samples = (factor + step - 1) / step;
     const uint32_t count = uint32_t(samples * samples);
-    ParallelRows(0, height, [&](int y) {
+    const auto row = [&](int y) {
         unsigned char* out = &reduced[y][0];
         for (int x = 0; x < width; ++x) {
             uint32_t sum = 0;
@@ -99,7 +102,15 @@ Grey ReducedGrey(const QImage& source, int factor)
             }
             out[x] = static_cast<unsigned char>((sum / count + 128) >> 8);
         }
-    });
+    };
+    // A small copy (an eighth of a photo: well under a millisecond) is made here: starting a thread for a
+    // share of it costs more, and more still when the other core is busy decoding the picture for the photo.
+    if (int64_t(width) * height * count < kParallelSamples) {
+        for (int y = 0; y < height; ++y)
+            row(y);
+    } else {
+        ParallelRows(0, height, row);
+    }
     return reduced;
 }
 
