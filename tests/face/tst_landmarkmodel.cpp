@@ -130,6 +130,7 @@ private:
     QByteArray m_model;  // the real model's bytes
     dlib::shape_predictor m_dlib;
     std::unique_ptr<LandmarkModel> m_ours;
+    std::unique_ptr<LandmarkModel> m_prepared;  // the same model through its prepared copy, whose leaves are read from the file
     Grey m_astronaut;
     Grey m_hopper;
 
@@ -152,10 +153,14 @@ private slots:
         m_ours = LandmarkModel::Parse(m_model, &error);
         QVERIFY2(m_ours, qPrintable(error));
         QCOMPARE(m_ours->Parts(), 68);
+        const QString cache = m_folder.filePath(QStringLiteral("prepared"));
+        m_prepared = LandmarkModel::Open(QString::fromLatin1(kModelFile), cache, &error);
+        QVERIFY2(m_prepared && m_prepared->FromCache(), qPrintable(error));
     }
 
     // Every one of the 68 points within a pixel of dlib's (which rounds its points to whole pixels), on the
-    // detector's box and on boxes moved and resized, as the finder's working copies give them.
+    // detector's box and on boxes moved and resized, as the finder's working copies give them; the prepared
+    // copy, which reads its leaves from the file, gives the very same points.
     void sameAsDlib_data()
     {
         QTest::addColumn<int>("photo");
@@ -183,6 +188,7 @@ private slots:
         const dlib::full_object_detection theirs = m_dlib(grey, box);
         const std::vector<QPointF> ours = m_ours->Fit(View(grey), Box(box));
         QCOMPARE(ours.size(), size_t(theirs.num_parts()));
+        QCOMPARE(m_prepared->Fit(View(grey), Box(box)), ours);
         for (size_t i = 0; i < ours.size(); ++i) {
             const double dx = ours[i].x() - double(theirs.part(i).x());
             const double dy = ours[i].y() - double(theirs.part(i).y());
