@@ -71,7 +71,7 @@ private:
     // The leaves the trees of level `cascade` lead to, `places[t]` the place of tree t's leaf in its tree, as
     // pointers into the block, or into `copies` for leaves read from the prepared copy's file. A fit reads one
     // leaf in sixteen, scattered over the whole level; through the mapping, a new process pays for the first
-    // touch of every page it reads from (on some virtual machines several microseconds a page: 30 to 40 ms
+    // touch of every page it reads from (on some virtual machines several microseconds a page: 35 to 47 ms
     // for one fit), while reading the runs that hold them copies from the page cache for a fraction of that.
     void LevelLeaves(uint32_t cascade, const std::vector<uint32_t>& places, std::vector<const float*>& leaves,
         std::vector<float>& copies) const;
