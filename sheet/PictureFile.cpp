@@ -642,15 +642,25 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
 
 PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel, bool oneDecoder)
 {
+    platform::BigBuffer data;
+    if (const QString refused = ReadPictureFile(path, data); !refused.isEmpty())
+        return { {}, refused };
+    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel, oneDecoder);
+}
+
+QString ReadPictureFile(const QString& path, platform::BigBuffer& bytes)
+{
     QFile file;
     if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
-        return { {}, refused };
+        return refused;
     // Read, not mapped: a file cut short by someone else while it is decoded must not crash the program.
-    platform::BigBuffer data(size_t(file.size()));
-    data.resize(size_t(file.size()));
-    if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
-        return { {}, QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString()) };
-    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel, oneDecoder);
+    bytes = platform::BigBuffer(size_t(file.size()));
+    bytes.resize(size_t(file.size()));
+    if (file.read(reinterpret_cast<char*>(bytes.data()), file.size()) != file.size()) {
+        bytes = platform::BigBuffer();
+        return QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString());
+    }
+    return {};
 }
 
 QString CheckPictureFile(const QString& path)
@@ -672,13 +682,9 @@ QString CheckPictureFile(const QString& path)
 
 QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, void (*adjustRow)(QRgb*, int), int threads)
 {
-    QFile file;
-    if (const QString refused = OpenPictureFile(path, file); !refused.isEmpty())
+    platform::BigBuffer data;
+    if (const QString refused = ReadPictureFile(path, data); !refused.isEmpty())
         return refused;
-    platform::BigBuffer data(size_t(file.size()));
-    data.resize(size_t(file.size()));
-    if (file.read(reinterpret_cast<char*>(data.data()), file.size()) != file.size())
-        return QStringLiteral("The picture file %1 cannot be read: %2.").arg(path, file.errorString());
     const QByteArrayView bytes(data.data(), qsizetype(data.size()));
     const StreamPlan plan = bytes.startsWith("BM") ? StreamPlan() : PlanStream(bytes, photo.size());
     if (!plan.streamable) {

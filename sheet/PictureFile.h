@@ -1,6 +1,8 @@
 // Reading a picture file: JPEG through libjpeg-turbo (shown upright), Windows bitmaps through Qt.
 #pragma once
 
+#include "platform/BigBuffer.h"
+
 #include <QImage>
 #include <QString>
 
@@ -27,7 +29,11 @@ struct PictureResult {
 // that runs beside other work).
 PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr,
     bool oneDecoder = false);
-// The same, on the bytes of a file already in memory.
+// Reads the picture file at `path` whole into `bytes`, refusing what LoadPictureFile refuses before decoding
+// (not a regular file, empty, too large, unreadable). Returns the error sentence, or an empty text. For a
+// picture decoded more than once: the file is read once and its bytes shared.
+QString ReadPictureFile(const QString& path, platform::BigBuffer& bytes);
+// The same as LoadPictureFile, on the bytes of a file already in memory.
 PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr,
     bool oneDecoder = false);
 // Paints `photo` (ARGB32) from the picture file at `path` exactly as FillPhoto(photo, picture, stretch) does

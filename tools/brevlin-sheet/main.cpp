@@ -311,12 +311,17 @@ struct Glance {
     QSize fullSize;
 };
 
-// `atLeast`: the copy's smallest size; the decoder takes the largest reduction that keeps it.
-Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
+// The glance's smallest size; the decoder takes the largest reduction that keeps it.
+constexpr QSize kGlanceSize(400, 400);
+
+QByteArrayView BytesOf(const platform::BigBuffer& bytes)
 {
-    if (o.picture.isEmpty())
-        Fail(QStringLiteral("no picture given"));
-    PictureResult loaded = LoadPictureFile(o.picture, atLeast);
+    return { bytes.data(), qsizetype(bytes.size()) };
+}
+
+// The glance from a decoded picture, turned as asked.
+Glance Glanced(const Options& o, PictureResult loaded)
+{
     if (loaded.picture.isNull())
         Fail(loaded.error);
     Glance glance { std::move(loaded.picture), loaded.fullSize };
@@ -325,6 +330,14 @@ Glance GlancePicture(const Options& o, QSize atLeast = QSize(400, 400))
         glance.fullSize.transpose();
     }
     return glance;
+}
+
+// `atLeast`: the copy's smallest size.
+Glance GlancePicture(const Options& o, QSize atLeast = kGlanceSize)
+{
+    if (o.picture.isEmpty())
+        Fail(QStringLiteral("no picture given"));
+    return Glanced(o, LoadPictureFile(o.picture, atLeast));
 }
 
 // The one face of the picture, in its full upright pixels. A face too small to be found in the quick copy
@@ -409,6 +422,7 @@ QImage Adjusted(const Options& o, QImage picture)
 // by one decoder, beside the glance and the face search, at a scale that serves any frame of two thirds of
 // the picture or more (a smaller frame is decoded again at the scale it needs). The models come first and
 // nothing else runs beside the two, so that the glance, which the search waits for, has its core to itself.
+// The file is read once, by this thread while the other reads the models, and both decode its bytes.
 void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
 {
     const QSize photo = engine.Photo().size();
@@ -416,14 +430,33 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     const bool turned = QuarterTurns(o) % 2;
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
     Stage("start");
+    // The file's bytes and the promise that they were read outlive the early decoding, whose end its
+    // future awaits when it goes; every way out of this function keeps that promise first, so the other
+    // thread never waits for ever.
+    platform::BigBuffer bytes;
+    std::promise<bool> read;
     std::future<PictureResult> early;
     if (*o.frame == QLatin1String("auto")) {
-        early = std::async(std::launch::async, [&o, atLeast = unturned(photo * 3 / 2)] {
+        const QSize atLeast = unturned(photo * 3 / 2);
+        early = std::async(std::launch::async, [&bytes, readable = read.get_future(), atLeast]() mutable {
             Finder().Load();
-            return LoadPictureFile(o.picture, atLeast, nullptr, true);
+            if (!readable.get())
+                return PictureResult();
+            return DecodePicture(BytesOf(bytes), atLeast, nullptr, true);
         });
     }
-    Glance glance = GlancePicture(o);
+    QString unreadable;
+    try {
+        unreadable = ReadPictureFile(o.picture, bytes);
+    } catch (...) {
+        read.set_value(false);
+        throw;
+    }
+    read.set_value(unreadable.isEmpty());
+    Stage("file read");
+    if (!unreadable.isEmpty())
+        Fail(unreadable);
+    Glance glance = Glanced(o, DecodePicture(BytesOf(bytes), kGlanceSize));
     Stage("picture glanced at");
     const QRect frame = ChosenFrame(o, glance, aspect);
     Stage("frame chosen");
@@ -433,7 +466,8 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
         loaded = early.get();
     const QSize got = unturned(loaded.picture.size());
     if (loaded.picture.isNull() || got.width() < needed.width() || got.height() < needed.height())
-        loaded = LoadPictureFile(o.picture, unturned(needed));
+        loaded = DecodePicture(BytesOf(bytes), unturned(needed));
+    bytes = platform::BigBuffer();
     if (loaded.picture.isNull())
         Fail(loaded.error);
     Stage("picture decoded");
