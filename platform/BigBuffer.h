@@ -1,6 +1,7 @@
 // Large scratch memory straight from the kernel, in huge pages where the system allows them.
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 
 #include <cstddef>
@@ -25,6 +26,7 @@ public:
     uint8_t* data() { return m_data; }
     const uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }
+    QByteArrayView View() const { return { m_data, qsizetype(m_size) }; }
     // Grows or shrinks the used part; new bytes are zero. Throws std::bad_alloc when memory runs out.
     void resize(size_t size);
     // Hands the block over: the caller frees it with Release(pointer, capacity).

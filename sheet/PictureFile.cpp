@@ -645,7 +645,7 @@ PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::ato
     platform::BigBuffer data;
     if (const QString refused = ReadPictureFile(path, data); !refused.isEmpty())
         return { {}, refused };
-    return DecodePicture(QByteArrayView(data.data(), qsizetype(data.size())), atLeast, cancel, oneDecoder);
+    return DecodePicture(data.View(), atLeast, cancel, oneDecoder);
 }
 
 QString ReadPictureFile(const QString& path, platform::BigBuffer& bytes)
@@ -685,7 +685,7 @@ QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, voi
     platform::BigBuffer data;
     if (const QString refused = ReadPictureFile(path, data); !refused.isEmpty())
         return refused;
-    const QByteArrayView bytes(data.data(), qsizetype(data.size()));
+    const QByteArrayView bytes = data.View();
     const StreamPlan plan = bytes.startsWith("BM") ? StreamPlan() : PlanStream(bytes, photo.size());
     if (!plan.streamable) {
         // Bitmaps, turned and CMYK pictures, and every file with something wrong: decoded whole.

@@ -314,11 +314,6 @@ struct Glance {
 // The glance's smallest size; the decoder takes the largest reduction that keeps it.
 constexpr QSize kGlanceSize(400, 400);
 
-QByteArrayView BytesOf(const platform::BigBuffer& bytes)
-{
-    return { bytes.data(), qsizetype(bytes.size()) };
-}
-
 // The glance from a decoded picture, turned as asked.
 Glance Glanced(const Options& o, PictureResult loaded)
 {
@@ -430,33 +425,24 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
     const bool turned = QuarterTurns(o) % 2;
     const auto unturned = [turned](QSize size) { return turned ? size.transposed() : size; };
     Stage("start");
-    // The file's bytes and the promise that they were read outlive the early decoding, whose end its
-    // future awaits when it goes; every way out of this function keeps that promise first, so the other
-    // thread never waits for ever.
+    // The bytes outlive the early decoding, whose end its future awaits when it goes. The promise that they
+    // were read goes first: a way out before it is kept leaves it broken, which ends the other thread's wait.
     platform::BigBuffer bytes;
-    std::promise<bool> read;
     std::future<PictureResult> early;
+    std::promise<void> read;
     if (*o.frame == QLatin1String("auto")) {
         const QSize atLeast = unturned(photo * 3 / 2);
         early = std::async(std::launch::async, [&bytes, readable = read.get_future(), atLeast]() mutable {
             Finder().Load();
-            if (!readable.get())
-                return PictureResult();
-            return DecodePicture(BytesOf(bytes), atLeast, nullptr, true);
+            readable.get();  // throws, ending this thread, when the file could not be read
+            return DecodePicture(bytes.View(), atLeast, nullptr, true);
         });
     }
-    QString unreadable;
-    try {
-        unreadable = ReadPictureFile(o.picture, bytes);
-    } catch (...) {
-        read.set_value(false);
-        throw;
-    }
-    read.set_value(unreadable.isEmpty());
-    Stage("file read");
-    if (!unreadable.isEmpty())
+    if (const QString unreadable = ReadPictureFile(o.picture, bytes); !unreadable.isEmpty())
         Fail(unreadable);
-    Glance glance = Glanced(o, DecodePicture(BytesOf(bytes), kGlanceSize));
+    read.set_value();
+    Stage("file read");
+    Glance glance = Glanced(o, DecodePicture(bytes.View(), kGlanceSize));
     Stage("picture glanced at");
     const QRect frame = ChosenFrame(o, glance, aspect);
     Stage("frame chosen");
@@ -466,7 +452,7 @@ void PaintFramedPhoto(const Options& o, TIDPrinter& engine)
         loaded = early.get();
     const QSize got = unturned(loaded.picture.size());
     if (loaded.picture.isNull() || got.width() < needed.width() || got.height() < needed.height())
-        loaded = DecodePicture(BytesOf(bytes), unturned(needed));
+        loaded = DecodePicture(bytes.View(), unturned(needed));
     bytes = platform::BigBuffer();
     if (loaded.picture.isNull())
         Fail(loaded.error);
