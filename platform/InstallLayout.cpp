@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,6 +22,13 @@ QString InstalledFilesFolder(const QString& programFile)
     return QFileInfo(folder).isDir() ? folder + QLatin1Char('/') : QString();
 }
 
+// "help-<code>.htm" in `folder` when it is a file there; else empty.
+QString ExistingHelpPage(const QString& folder, const QString& code)
+{
+    const QString page = folder + QStringLiteral("help-") + code + QStringLiteral(".htm");
+    return QFileInfo(page).isFile() ? page : QString();
+}
+
 } // namespace
 
 namespace platform {
@@ -36,6 +44,20 @@ QString ShippedFilesFolder(const QString& programFile)
     if (!installed.isEmpty())
         return installed;
     return QFileInfo(programFile).absolutePath() + QLatin1Char('/');
+}
+
+QString HelpPageFor(const QString& folder, const QString& code)
+{
+    // A language, then an optional territory or variant: never a path.
+    static const QRegularExpression language(QStringLiteral("^([a-z]{2,3})(_[A-Za-z0-9]+)?$"));
+    if (const QRegularExpressionMatch match = language.match(code); match.hasMatch()) {
+        QString page = ExistingHelpPage(folder, code);
+        if (page.isEmpty() && match.hasCaptured(2))
+            page = ExistingHelpPage(folder, match.captured(1));
+        if (!page.isEmpty())
+            return page;
+    }
+    return folder + QStringLiteral("help.htm");
 }
 
 } // namespace platform

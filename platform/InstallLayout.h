@@ -14,4 +14,9 @@ bool IsInstalledLayout(const QString& programFile);
 // build or unpacked folder keeps them beside itself).
 QString ShippedFilesFolder(const QString& programFile);
 
+// The help page in `folder` (ending in "/") for the language named `code` as the translations are ("fr",
+// "pt_BR"): "help-<code>.htm" when it exists; for a language with a territory ("de_CH") the language's own
+// page ("help-de.htm") next; else the English "help.htm", also for anything that is not a language name.
+QString HelpPageFor(const QString& folder, const QString& code);
+
 } // namespace platform

@@ -1,4 +1,5 @@
-// Tests of where the program looks for the files shipped with it: installed below a prefix, or beside itself.
+// Tests of where the program looks for the files shipped with it: installed below a prefix, or beside itself;
+// and which help page it takes for a language.
 #include "platform/InstallLayout.h"
 
 #include <QDir>
@@ -52,6 +53,40 @@ private slots:
         const QString programFile = base.filePath(program);
         QCOMPARE(platform::ShippedFilesFolder(programFile), base.filePath(expected));
         QCOMPARE(platform::IsInstalledLayout(programFile), installed);
+    }
+
+    void helpPageFor_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected"); // the page's name in the folder
+        QTest::newRow("a language with its page") << "fr" << "help-fr.htm";
+        QTest::newRow("language and territory with their page") << "pt_BR" << "help-pt_BR.htm";
+        QTest::newRow("another territory of that language") << "pt_PT" << "help.htm";
+        QTest::newRow("a territory without a page of its own") << "de_CH" << "help-de.htm";
+        QTest::newRow("a language without a page") << "ru" << "help.htm";
+        QTest::newRow("English") << "en" << "help.htm";
+        QTest::newRow("no language") << "" << "help.htm";
+        QTest::newRow("the C locale") << "C" << "help.htm";
+        QTest::newRow("a way out of the folder") << "../fr" << "help.htm";
+        QTest::newRow("a folder below") << "fr/x" << "help.htm";
+        QTest::newRow("a folder where a page would be") << "it" << "help.htm";
+    }
+
+    // A page is taken only when it is a file; the English page is the answer whenever there is none, even when
+    // help.htm itself is missing, so that the caller can say which page it lacks.
+    void helpPageFor()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const QDir base(root.path());
+        for (const char* page : { "help-fr.htm", "help-pt_BR.htm", "help-de.htm", "fr/x.htm", "help-fr/x.htm" }) {
+            QVERIFY(base.mkpath(QFileInfo(base.filePath(page)).path()));
+            QFile made(base.filePath(page));
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(base.mkpath("help-it.htm"));
+        QCOMPARE(platform::HelpPageFor(root.path() + '/', code), base.filePath(expected));
     }
 };
 
