@@ -3,7 +3,9 @@
 
 #include "app/AppEvents.h"
 #include "app/ControlNames.h"
+#include "app/PrinterSettingsDialog.h"
 #include "app/Drawings.h"
+#include "app/HelpWindow.h"
 #include "app/U_FramingDlg.h"
 #include "app/U_MainDlgTexts.h"
 #include "app/U_MsgDlg.h"
@@ -14,15 +16,19 @@
 #include "face/FaceFinder.h"
 #include "lang/C_LangPack.h"
 #include "lang/C_TextStorage.h"
+#include "lang/QtTranslation.h"
 #include "platform/InstallLayout.h"
 #include "platform/Launcher.h"
 #include "platform/RegistryStore.h"
 #include "platform/RegularFile.h"
 #include "platform/TerminationSignals.h"
+#include "platform/VirtualPage.h"
 #include "sheet/Adjustments.h"
 #include "sheet/FormatRules.h"
+#include "sheet/LabPapers.h"
 #include "sheet/Framing.h"
 #include "sheet/PictureFile.h"
+#include "sheet/PictureTypes.h"
 #include "sheet/Resample.h"
 #include "sheet/Rounding.h"
 #include "support/C_WideDialogs.h"
@@ -46,7 +52,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QResizeEvent>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
@@ -61,6 +68,7 @@
 namespace {
 
 constexpr int kPictureAreaWidth = 151;
+constexpr int kPictureAreaHeight = 201;
 constexpr const char* kProductInstalled = "Quillmoor Brevlin";
 // Positions of texts in main_ts.
 constexpr int kTextAspectRatio = 5;
@@ -73,6 +81,12 @@ constexpr int kTextNoFace = 84;
 constexpr int kTextSeveralFaces = 85;
 constexpr int kTextFaceTurned = 86;
 constexpr int kTextNoFaceFinder = 87;
+constexpr int kTextOk = 81;
+constexpr int kTextInchUnit = 148;
+constexpr int kTextPictures = 149;
+// The resolution of the page the window lays sheets out on while no printer is installed: a sheet saved for a
+// photo lab is made afresh at the lab's resolution, so this page only sets how many photos may be asked for.
+constexpr int kNoPrinterDpi = 300;
 // How long the closing window waits for a settings store that another program keeps locked, to save the
 // settings kept meanwhile.
 constexpr int kSettingsExitWaitMs = 2000;
@@ -90,15 +104,32 @@ void ReportMoment(const char* moment)
     std::fprintf(stderr, "brevlin timing %s %.1f\n", moment, (now - started) / 1e6);
 }
 
-// The real print dialog over the printer's own object. Page ranges and copies mean nothing for a sheet.
-bool ShowPrintDialog(platform::Printer& printer, QWidget* owner)
+// The choices kept for the printer `name` in the settings.
+PrinterChoices RememberedPrinterChoices(const QString& name)
+{
+    return DecodePrinterChoices(ReadProductSetting(PrinterChoicesSettingName(name)));
+}
+
+// The printer's settings over the printer's own object; what the user chose is kept for that printer.
+bool ShowPrintDialog(platform::Printer& printer, QWidget* owner, const QString& okText)
 {
     QPrinter* device = printer.Device();
     if (!device)
         return false;
-    QPrintDialog dialog(device, owner);
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
-    return dialog.exec() == QDialog::Accepted;
+    const std::optional<PrinterChoices> chosen = ShowPrinterSettings(*device, owner, okText, RememberedPrinterChoices);
+    if (!chosen)
+        return false;
+    WriteProductSetting(PrinterChoicesSettingName(printer.Name()), EncodePrinterChoices(*chosen));
+    return true;
+}
+
+// The open dialog's filter: every kind of picture the program reads, under `label`.
+QString OpenDialogFilter(const QString& label = QStringLiteral("Pictures"))
+{
+    QStringList patterns;
+    for (const QString& suffix : ReadablePictureSuffixes())
+        patterns << QStringLiteral("*.") + suffix;
+    return label + QLatin1Char('|') + patterns.join(QLatin1Char(';'));
 }
 
 // Copies `source` to `target` through a temporary file beside it, readable by its owner only; a failed
@@ -173,13 +204,20 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
 {
     m_ui->setupUi(this);
     m_mainTs = new TTextStorage(this, QStringLiteral("main_ts"), MainDlgBuiltInTexts());
-    // A fixed window: the client area is 390 x 299 below the menu bar, status bar included.
-    m_ui->StatusBar->setSizeGripEnabled(false);
+    SetMessageBoxCaptionTranslator([texts = QPointer<TTextStorage>(m_mainTs)](const QString& caption) {
+        return texts ? texts->Translate(caption) : caption;
+    });
+    // The client area is 390 x 299 below the menu bar, status bar included, at first and at least; a larger
+    // window gives the photo area the room.
     auto* printerPanel = new QLabel(this);
     printerPanel->setObjectName(QStringLiteral("printer_pnl"));
     printerPanel->setMinimumWidth(50);
     m_ui->StatusBar->addWidget(printerPanel);
-    setFixedSize(390, m_ui->MainMenu->sizeHint().height() + 299);
+    // The group's margins around the photo area, kept as the window grows.
+    m_pictureGroupSpare = m_ui->preview_grp->size() - QSize(kPictureAreaWidth, kPictureAreaHeight);
+    const QSize initial(390, m_ui->MainMenu->sizeHint().height() + 299);
+    setMinimumSize(initial);
+    resize(initial);
     m_ui->img->SetPicture(PlaceholderPicture());
     m_ui->JvBitBtn1->setIcon(QIcon(QStringLiteral(":/icons/load.svg")));
     m_ui->rot_btn->setIcon(QIcon(QStringLiteral(":/icons/rotate.svg")));
@@ -194,7 +232,7 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_appEvt = new TApplicationEvents(this, QStringLiteral("AppEvt"));
     m_wod = new TWideOpenDialog(this);
     m_wod->setObjectName(QStringLiteral("WOD"));
-    m_wod->SetFilter(QStringLiteral("JPEG|*.jpg;*.jpeg"));
+    m_wod->SetFilter(OpenDialogFilter());
     m_wod->SetOptions(m_wod->Options() | ofFileMustExist);
     // The slider starts at 0 to 10, position 0, and its label stays empty until the position changes.
     m_ui->num_trk->setRange(0, 10);
@@ -202,6 +240,8 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_ui->dynnum_lbl->clear();
 
     connect(m_ui->format_cmb, &QComboBox::activated, this, [this] { format_cmbChange(); });
+    // Typing a country's first letters finds its format, whatever the language sorts it as.
+    m_ui->format_cmb->setEditable(false);
     connect(m_ui->num_trk, &QSlider::valueChanged, this, &TMainDlg::num_trkChange);
     connect(m_ui->normmask_chk, &QCheckBox::clicked, this, &TMainDlg::normmask_chkClick);
     connect(m_ui->AutoResize1, &QAction::triggered, this, [this] {
@@ -373,19 +413,13 @@ void TMainDlg::AppEvtActivate()
     platform::RegistryStore::SetReportHandler(
         [this](const QString& message, bool error) { AddLogLine(m_log.get(), message, error ? kLogError : kLogInfo); });
     ReportMoment("header");
-    if (printers.isEmpty())
-        return NoPrinter();
-    for (qsizetype i = 0; i < printers.size(); ++i)
-        m_log->AddLine(QStringLiteral("Printer %1 : %2").arg(i + 1).arg(printers[i]), kLogInfo);
-    m_printers = printers;
-    ShowSelectedPrinter(m_environment.currentPrinter());
-    WriteShippedFiles();
-    try {
-        m_printer = m_environment.openPrinter(m_environment.currentPrinter());
-        m_sheetPrinter = std::make_unique<TIDPrinter>(*m_printer);
-    } catch (const std::exception& error) {
-        m_log->AddLine(QString::fromStdString(error.what()), kLogError);
-        return NoPrinter();
+    // Without a printer the window still frames pictures and saves sheets for a photo lab; printing waits
+    // for a printer, which is looked for again at the next print.
+    if (!OpenPrinter(printers)) {
+        WriteShippedFiles();
+        NoPrinter();
+    } else {
+        WriteShippedFiles();
     }
 
     RegisterDropTarget(this, m_droppedFiles, {}, [this](TMyWideDropTarget&) { FilesDropped(); });
@@ -397,10 +431,8 @@ void TMainDlg::AppEvtActivate()
     langueAfterLanguageSwitch();
     const QString stored = ReadProductSetting(QStringLiteral("PicFormatIdx"));
     bool numeric = false;
-    const int index = (stored.isEmpty() ? QStringLiteral("19") : stored).toInt(&numeric);
-    m_ui->format_cmb->setCurrentIndex(numeric ? index : 0);
-    if (m_ui->format_cmb->currentIndex() < 0 || !numeric || index >= m_ui->format_cmb->count())
-        m_ui->format_cmb->setCurrentIndex(0);
+    const int index = (stored.isEmpty() ? QString::number(kDefaultFormatIndex) : stored).toInt(&numeric);
+    SelectFormat(numeric && index >= 0 && index < kFormatCount ? index : 0);
     format_cmbChange();
     m_started = true;
     ReportMoment("ready");
@@ -457,11 +489,64 @@ void TMainDlg::ShowSelectedPrinter(const QString& current)
         QStringLiteral("Selected printer : (%1) %2").arg(m_printers.indexOf(current) + 1).arg(current), kLogInfo);
 }
 
+bool TMainDlg::OpenPrinter(const QStringList& printers)
+{
+    for (qsizetype i = 0; i < printers.size(); ++i)
+        m_log->AddLine(QStringLiteral("Printer %1 : %2").arg(i + 1).arg(printers[i]), kLogInfo);
+    m_printers = printers;
+    if (printers.isEmpty())
+        return false;
+    const QString current = m_environment.currentPrinter();
+    ShowSelectedPrinter(current);
+    try {
+        std::unique_ptr<platform::Printer> printer = m_environment.openPrinter(current);
+        // The paper, orientation and driver options the user chose for this printer last time.
+        if (QPrinter* device = printer->Device())
+            ApplyPrinterChoices(*device, RememberedPrinterChoices(printer->Name()));
+        auto engine = std::make_unique<TIDPrinter>(*printer);
+        if (m_sheetPrinter)
+            engine->SetPhotoSize(m_sheetPrinter->Size());
+        m_sheetPrinter = std::move(engine);
+        m_printer = std::move(printer);
+        m_printerAvailable = true;
+        return true;
+    } catch (const std::exception& error) {
+        m_log->AddLine(QString::fromStdString(error.what()), kLogError);
+        return false;
+    }
+}
+
 void TMainDlg::NoPrinter()
 {
-    ShowMessageBox(this, m_mainTs->Translate(MainDlgBuiltInTexts()[0]), 0, 2);
-    // Closing from inside the activation handler: let the handler return first.
-    QTimer::singleShot(0, this, &QWidget::close);
+    m_printerAvailable = false;
+    // The sheet engine lays sheets out on an A4 page meanwhile, so that the format, the count and the lab
+    // sheets work as they do with a printer.
+    const PaperSize a4 = *ParsePaper(QStringLiteral("A4"));
+    const PhotoSize size = m_sheetPrinter ? m_sheetPrinter->Size() : PhotoSize {};
+    m_sheetPrinter.reset();
+    m_printer = std::make_unique<platform::VirtualPage>(PaperPage(a4, kNoPrinterDpi, kNoPrinterDpi));
+    m_sheetPrinter = std::make_unique<TIDPrinter>(*m_printer);
+    m_sheetPrinter->SetPhotoSize(size);
+    findChild<QLabel*>(QStringLiteral("printer_pnl"))->clear();
+    ShowMessageBox(this, Text(0), 0, 2);
+}
+
+bool TMainDlg::FindPrinterAgain()
+{
+    if (m_printerAvailable)
+        return true;
+    const QStringList printers = m_environment.printers();
+    if (printers.isEmpty())
+        return false;
+    AddLogLine(m_log.get(), QStringLiteral("%1 printer(s) found").arg(printers.size()), kLogInfo);
+    QSlider* slider = m_ui->num_trk;
+    const int remembered = slider->value();
+    if (!OpenPrinter(printers))
+        return false;
+    ResetPhotoCount();
+    if (remembered >= slider->minimum() && remembered <= slider->maximum())
+        slider->setValue(remembered);
+    return true;
 }
 
 void TMainDlg::langueAfterLanguageSwitch()
@@ -469,6 +554,7 @@ void TMainDlg::langueAfterLanguageSwitch()
     setWindowTitle(Caption());
     BuildFormatList();
     m_ui->Frametheface1->setText(Text(kTextFrameTheFace));
+    m_wod->SetFilter(OpenDialogFilter(Text(kTextPictures)));
     if (m_framingDlg) {
         m_framingDlg->Retranslate();
         m_framingDlg->SetFace(ShownFace(), FaceStatusWords());
@@ -480,20 +566,41 @@ void TMainDlg::langueAfterLanguageSwitch()
 void TMainDlg::BuildFormatList()
 {
     QComboBox* list = m_ui->format_cmb;
-    const int selected = list->currentIndex();
+    const int selected = FormatIndex();
     const QSignalBlocker quiet(list);
     list->clear();
-    list->addItems(BuildFormatLabels([this](const QString& text) { return m_mainTs->Translate(text); }));
-    list->setCurrentIndex(selected);
-    if (list->currentIndex() < 0)
+    const auto rows = FormatListByCountry([this](const QString& text) { return m_mainTs->Translate(text); },
+        Text(kTextInchUnit), ShownLanguageLocale());
+    for (const FormatListRow& row : rows)
+        list->addItem(row.text, row.index);
+    SelectFormat(selected);
+}
+
+int TMainDlg::FormatIndex() const
+{
+    bool ok = false;
+    const int index = m_ui->format_cmb->currentData().toInt(&ok);
+    return ok && index >= 0 && index < kFormatCount ? index : -1;
+}
+
+void TMainDlg::SelectFormat(int index)
+{
+    QComboBox* list = m_ui->format_cmb;
+    const int row = list->findData(index);
+    list->setCurrentIndex(row >= 0 ? row : list->findData(0));
+    if (list->currentIndex() < 0 && list->count() > 0)
         list->setCurrentIndex(0);
 }
 
 void TMainDlg::format_cmbChange()
 {
-    const QString label = m_ui->format_cmb->currentText();
-    AddLogLine(m_log.get(), QStringLiteral("Selecting format : ") + label, kLogInfo);
-    const std::optional<PhotoFormat> format = ParseFormatLabel(label);
+    const int index = FormatIndex();
+    const std::optional<PhotoFormat> format = CatalogueFormat(index);
+    // The log names the format as it always has: its size and its country in English.
+    AddLogLine(m_log.get(),
+        QStringLiteral("Selecting format : ")
+            + (format ? format->label : m_ui->format_cmb->currentText()),
+        kLogInfo);
     m_ui->normmask_chk->setEnabled(NormMaskAllowed(format));
     normmask_chkClick();
     if (!format) {
@@ -501,7 +608,7 @@ void TMainDlg::format_cmbChange()
         AddLogLine(m_log.get(), QStringLiteral("Unable to determine picture format."), kLogInfo);
     } else if (m_sheetPrinter) {
         m_sheetPrinter->SetPhotoSize(SheetPhotoSize(*format));
-        m_ui->img->resize(kPictureAreaWidth, RoundHalfEven(double(kPictureAreaWidth) * format->height / format->width));
+        PlacePictureArea();
     }
     RefitFrame();
     if (m_sheetPrinter) {
@@ -512,7 +619,7 @@ void TMainDlg::format_cmbChange()
             slider->setValue(slider->maximum());
     }
     CheckAspectRatio();
-    WriteProductSettingInt(QStringLiteral("PicFormatIdx"), m_ui->format_cmb->currentIndex());
+    WriteProductSettingInt(QStringLiteral("PicFormatIdx"), index);
 }
 
 void TMainDlg::SetPhotoCountMaximum(int maximum)
@@ -533,6 +640,41 @@ void TMainDlg::ResetPhotoCount()
     if (slider->maximum() > 1)
         slider->setMinimum(1);
     slider->setValue(slider->maximum());
+}
+
+void TMainDlg::PlacePictureArea()
+{
+    const std::optional<PhotoFormat> format = CatalogueFormat(FormatIndex());
+    if (!format)
+        return;
+    // At the window's first size the area is 151 pixels wide and as high as the format's proportions make
+    // it; a larger window scales it up as far as the picture group lets it grow in both directions.
+    const QSize room = m_ui->preview_grp->size() - m_pictureGroupSpare;
+    const double scale = std::max(1.0,
+        std::min(double(room.width()) / kPictureAreaWidth, double(room.height()) / kPictureAreaHeight));
+    const int width = RoundHalfEven(kPictureAreaWidth * scale);
+    m_ui->img->resize(width, RoundHalfEven(double(width) * format->height / format->width));
+}
+
+void TMainDlg::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!event->oldSize().isValid() || event->oldSize().isEmpty())
+        return;
+    const int dx = event->size().width() - event->oldSize().width();
+    const int dy = event->size().height() - event->oldSize().height();
+    if (dx == 0 && dy == 0)
+        return;
+    // The picture group takes the room; the controls on its right move right, those below it move down,
+    // wherever a language file has put them.
+    m_ui->preview_grp->resize(m_ui->preview_grp->size() + QSize(dx, dy));
+    m_ui->opt_grp->move(m_ui->opt_grp->pos() + QPoint(dx, 0));
+    for (QWidget* button : { static_cast<QWidget*>(m_ui->translate_btn), static_cast<QWidget*>(m_ui->opt_btn),
+             static_cast<QWidget*>(m_ui->print_btn) })
+        button->move(button->pos() + QPoint(dx, dy));
+    for (QWidget* button : { static_cast<QWidget*>(m_ui->JvBitBtn1), static_cast<QWidget*>(m_ui->rot_btn) })
+        button->move(button->pos() + QPoint(0, dy));
+    PlacePictureArea();
 }
 
 void TMainDlg::num_trkChange(int position)
@@ -687,6 +829,9 @@ bool TMainDlg::LoadPicture(const QString& path)
     } else {
         m_workFile = path;
     }
+    // The user's own file, which a saved sheet is named after and must never replace.
+    if (path != workFile)
+        m_pictureFile = path;
     m_loadedPicture = loaded.picture;
     // Another picture: no frame, no face known yet.
     m_frame.reset();
@@ -753,11 +898,8 @@ void TMainDlg::FilesDropped()
         return;
     const QString first = m_droppedFiles.first();
     m_droppedFiles.clear();
-    const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : first.mid(dot);
-    if (extension.compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
-        || extension.compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0)
-        LoadPicture(first);
+    // Whatever its name says, the file is looked at: a picture opens, anything else is told for what it is.
+    LoadPicture(first);
 }
 
 void TMainDlg::rot_btnClick()
@@ -836,10 +978,12 @@ void TMainDlg::CheckAspectRatio()
     AddLogLine(m_log.get(),
         QString::asprintf("Actual aspect ratio : %.2f, target aspect ratio : %.2f", actual, target), kLogInfo);
     // A framed photo has the format's proportions whatever the picture's.
-    if (m_frame)
+    if (m_frame || !AspectDiffers(actual, target))
         return;
-    if (!(std::abs(actual - target) / target <= 0.1))
-        ShowPlainMessage(m_mainTs->Translate(MainDlgBuiltInTexts()[kTextAspectRatio]), this);
+    // The picture would be squeezed into the photo: the face is offered its frame, and a user who declines
+    // keeps the picture stretched as before.
+    if (OfferAction(this, Text(kTextAspectRatio), Text(kTextFrameTheFace), Text(kTextOk)))
+        QTimer::singleShot(0, this, &TMainDlg::Frametheface1Click);
 }
 
 // --- Framing ----------------------------------------------------------------------------------------------
@@ -916,9 +1060,9 @@ void TMainDlg::Frametheface1Click()
         ShowMessageBox(this, Text(kTextLoadFirst), 0, 4);
         return;
     }
-    const int index = m_ui->format_cmb->currentIndex();
-    const std::optional<PhotoFormat> format = ParseFormatLabel(m_ui->format_cmb->currentText());
-    if (index < 0 || index >= kFormatCount || !format)
+    const int index = FormatIndex();
+    const std::optional<PhotoFormat> format = CatalogueFormat(index);
+    if (!format)
         return;
     FramingSubject subject;
     subject.picture = picture;
@@ -948,9 +1092,9 @@ void TMainDlg::Frametheface1Click()
 
 void TMainDlg::RefitFrame()
 {
-    const std::optional<PhotoFormat> format = ParseFormatLabel(m_ui->format_cmb->currentText());
-    const int index = m_ui->format_cmb->currentIndex();
-    if (!m_frame || !format || index < 0 || index >= kFormatCount)
+    const int index = FormatIndex();
+    const std::optional<PhotoFormat> format = CatalogueFormat(index);
+    if (!m_frame || !format)
         return;
     const double aspect = SheetPhotoSize(*format).AspectRatio();
     const QSize size = m_ui->img->Picture().size();
@@ -966,7 +1110,11 @@ void TMainDlg::RefitFrame()
 void TMainDlg::print_btnClick()
 {
     const QImage& picture = m_ui->img->Picture();
-    if (picture.width() <= 0 || !m_sheetPrinter || !m_previewDlg)
+    if (picture.width() <= 0 || !m_previewDlg)
+        return;
+    // A printer installed since the start is taken now, without starting the program again.
+    FindPrinterAgain();
+    if (!m_sheetPrinter)
         return;
     try {
         m_sheetPrinter->SetCount(m_ui->num_trk->value());
@@ -984,15 +1132,17 @@ void TMainDlg::print_btnClick()
         SheetSource source;
         source.size = m_sheetPrinter->Size();
         source.count = m_sheetPrinter->Count();
+        source.pictureFile = m_pictureFile;
         source.paintPhoto = [paint](QSize size) {
             QImage photo(size, QImage::Format_ARGB32);
             if (!photo.isNull())
                 paint(photo);
             return photo;
         };
+        m_previewDlg->SetPrinterAvailable(m_printerAvailable);
         m_previewDlg->SetSheet(m_sheetPrinter->Layout(), m_sheetPrinter->Photo(), std::move(source));
         AddLogLine(m_log.get(), QStringLiteral("Printing : Preview"), kLogInfo);
-        if (!m_previewDlg->ShowPreview())
+        if (!m_previewDlg->ShowPreview() || !m_printerAvailable)
             return;
         // The cut guides as the preview last showed them.
         m_sheetPrinter->SetCutGuides(ReadProductSetting(QStringLiteral("CutGuides")) == QLatin1String("1"));
@@ -1013,11 +1163,13 @@ void TMainDlg::ReportPrinterError(const std::exception& error)
 
 void TMainDlg::opt_btnClick()
 {
-    if (!m_printer)
+    if (!FindPrinterAgain()) {
+        ShowMessageBox(this, Text(0), 0, 2);
         return;
+    }
     QSlider* slider = m_ui->num_trk;
     const int remembered = slider->value();
-    if (m_environment.choosePrinter && m_environment.choosePrinter(*m_printer, this)) {
+    if (m_environment.choosePrinter && m_environment.choosePrinter(*m_printer, this, Text(kTextOk))) {
         try {
             ResetPhotoCount();
             if (remembered <= slider->maximum())
@@ -1039,7 +1191,14 @@ void TMainDlg::translate_btnClick()
 
 void TMainDlg::Help1Click()
 {
-    RunShell(Launcher(), HelpPage());
+    // The page of the language the windows show, English when that language has none; on a desktop that opens
+    // nothing, the program shows it in a window of its own.
+    const quint32 language = m_langue->LanguageLoaded() ? m_langue->CodeAt(m_langue->LanguageIndex()) : 0;
+    const QString page = HelpPageOfLanguage(platform::ShippedFilesFolder(m_environment.programFile), language);
+    if (RunShell(Launcher(), page))
+        return;
+    AddLogLine(m_log.get(), QStringLiteral("Help window : ") + page, kLogInfo);
+    ShowHelpWindow(page, Launcher(), [this](const QString& english) { return m_mainTs->Translate(english); }, this);
 }
 
 void TMainDlg::OpenLogFile1Click()

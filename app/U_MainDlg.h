@@ -47,7 +47,8 @@ struct MainDlgEnvironment {
     std::function<std::unique_ptr<platform::Printer>(const QString&)> openPrinter; // throws PrinterError
     // Shows the print dialog for `printer` over `owner`; true when the user confirmed it. The printer's
     // name and page may have changed afterwards.
-    std::function<bool(platform::Printer& printer, QWidget* owner)> choosePrinter;
+    // Its accept button reads `okText`: it sets the printer up, printing starts from the preview.
+    std::function<bool(platform::Printer& printer, QWidget* owner, const QString& okText)> choosePrinter;
     // Opens files and addresses (help page, log, maker's pages, saved sheets).
     std::shared_ptr<platform::Launcher> launcher;
 
@@ -114,10 +115,19 @@ public:
     void Greyscale1Click();
     void Sepia1Click();
     void Restoreoriginalpicture1Click();
-    // Warns when the picture's proportions differ from the format's by more than a tenth.
+    // Warns when the picture's proportions differ from the format's by more than 2 %, and offers to frame
+    // the face.
     void CheckAspectRatio();
     // The framing window over the picture shown; OK makes its frame the part of the picture that prints.
     void Frametheface1Click();
+    // The catalogue index of the format chosen, whatever the list's language and order; -1 when none.
+    int FormatIndex() const;
+    // Chooses the format at catalogue index `index` in the list (the first row when it is not there).
+    void SelectFormat(int index);
+    // True while a printer is there to print on; without one, sheets are only saved.
+    bool PrinterAvailable() const { return m_printerAvailable; }
+    // The picture file the user loaded last (not the working copy); empty before the first.
+    QString PictureFile() const { return m_pictureFile; }
     // The frame of the picture shown, in its pixels; empty when the whole picture is used.
     QRect PictureFrame() const { return m_frame.value_or(QRect()); }
     // The part of the picture the photo is painted from: the frame, of the format's exact proportions.
@@ -146,6 +156,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -164,7 +175,15 @@ private:
     void WriteShippedFiles();
     void ShowSelectedPrinter(const QString& current);
     void SetPhotoCountMaximum(int maximum);
+    // Opens the current one of `printers` with the paper kept for it, and lays the sheet out on it; logs the
+    // list. False when there is none or it cannot be opened.
+    bool OpenPrinter(const QStringList& printers);
+    // Says that no printer is installed and lays sheets out on a page of its own meanwhile.
     void NoPrinter();
+    // Without a printer, asks the print system again; true when there is a printer now.
+    bool FindPrinterAgain();
+    // Sizes the photo area to the format's proportions within the picture group.
+    void PlacePictureArea();
     void ShowPicture(const QImage& picture);
     // Decodes `file` on a worker thread while the window goes on painting and answering the system (a
     // request to end the program gives the decoding up); the user's input waits, under a busy cursor.
@@ -204,6 +223,9 @@ private:
     QStringList m_printers;
     std::optional<QString> m_versionText;
     QString m_workFile;
+    QString m_pictureFile;
+    bool m_printerAvailable = false;
+    QSize m_pictureGroupSpare;
     QImage m_loadedPicture; // the working copy's pixels, shared with the picture shown until it is changed
     // The frame, in the pixels of the picture shown, which is the loaded picture turned m_turns quarter turns
     // clockwise and made grey or sepia as m_tone says.

@@ -6,7 +6,7 @@ const QStringList& MainDlgBuiltInTexts()
     // Translation files replace these by position: never reorder, insert or remove an entry. An entry
     // the program no longer uses becomes "unused" and keeps its place.
     static const QStringList texts {
-        QStringLiteral("No printer found ! Brevlin needs at least a printer to be present. Please install a printer and reload."),  // 0
+        QStringLiteral("No printer found ! Brevlin needs at least a printer to be present. Please install a printer."),  // 0
         QStringLiteral("France"),  // 1
         QStringLiteral("Brazil - ID"),  // 2
         QStringLiteral("Canada"),  // 3
@@ -155,6 +155,16 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Format not supported in this revision"),  // 141
         // What greyscale and sepia can tell the user.
         QStringLiteral("Not enough memory to change the picture."),  // 142
+        // The captions of the message boxes.
+        QStringLiteral("Message"),  // 143
+        QStringLiteral("Warning"),  // 144
+        QStringLiteral("Error"),  // 145
+        QStringLiteral("Question"),  // 146
+        QStringLiteral("Information"),  // 147
+        // The unit of inch formats in the format list, as the language abbreviates it.
+        QStringLiteral("in"),  // 148
+        // The open dialog's name for the pictures it lists.
+        QStringLiteral("Pictures"),  // 149
     };
     return texts;
 }

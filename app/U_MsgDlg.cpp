@@ -1,6 +1,7 @@
 // The program's message boxes: a fixed caption and icon for each kind of message, a fixed set of buttons.
 #include "app/U_MsgDlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -12,6 +13,12 @@ MessageBoxAnswerer& Answerer()
 {
     static MessageBoxAnswerer answerer;
     return answerer;
+}
+
+std::function<QString(const QString&)>& CaptionTranslator()
+{
+    static std::function<QString(const QString&)> translate;
+    return translate;
 }
 
 int ResultOf(QMessageBox::StandardButton button)
@@ -94,7 +101,15 @@ QMessageBox::Icon MessageBoxIcon(quint8 kind)
 
 int ShowMessageBox(QWidget* owner, const QString& text, quint8 buttonSet, quint8 kind)
 {
-    return ShowBox(owner, text, MessageBoxCaption(kind), MessageBoxIcon(kind), MessageBoxButtons(buttonSet));
+    QString caption = MessageBoxCaption(kind);
+    if (CaptionTranslator() && !caption.isEmpty())
+        caption = CaptionTranslator()(caption);
+    return ShowBox(owner, text, caption, MessageBoxIcon(kind), MessageBoxButtons(buttonSet));
+}
+
+void SetMessageBoxCaptionTranslator(std::function<QString(const QString&)> translate)
+{
+    CaptionTranslator() = std::move(translate);
 }
 
 int AskYesNo(QWidget* owner, const QString& text)
@@ -105,6 +120,23 @@ int AskYesNo(QWidget* owner, const QString& text)
 void ShowPlainMessage(const QString& text, QWidget* owner)
 {
     ShowBox(owner, text, QGuiApplication::applicationDisplayName(), QMessageBox::NoIcon, QMessageBox::Ok);
+}
+
+bool OfferAction(QWidget* owner, const QString& text, const QString& actionText, const QString& okText)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    QWidget* parent = owner ? owner->window() : nullptr;
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+        QMessageBox::Yes | QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(actionText);
+    box.button(QMessageBox::Ok)->setText(okText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Ok);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    return Run(box) == kMsgYes;
 }
 
 MessageBoxAnswerer SetMessageBoxAnswerer(MessageBoxAnswerer answerer)

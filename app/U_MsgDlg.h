@@ -17,7 +17,8 @@ inline constexpr int kMsgNo = 7;
 
 // Button sets: 0 OK, 1 Yes/No, 2 Yes/No/Cancel, 3 OK/Cancel; any other value shows OK.
 // Kinds: 0 "Message", 1 "Warning", 2 "Error", 3 "Question", 4 "Information", each with its icon; any
-// other value shows an empty caption and no icon. The captions are never translated.
+// other value shows an empty caption and no icon. The captions are shown in the user's language once the
+// window has given its translation (SetMessageBoxCaptionTranslator).
 
 // The buttons of `buttonSet`.
 QMessageBox::StandardButtons MessageBoxButtons(quint8 buttonSet);
@@ -34,6 +35,13 @@ int ShowMessageBox(QWidget* owner, const QString& text, quint8 buttonSet, quint8
 int AskYesNo(QWidget* owner, const QString& text);
 // The plain message dialog: `text` with the application's title as caption, no icon and one OK button.
 void ShowPlainMessage(const QString& text, QWidget* owner = nullptr);
+// The plain message dialog with a second button, `actionText`, that offers to act on the message, beside
+// `okText`, which leaves things as they are. True when the user takes the action (the answerer presses
+// QMessageBox::Yes for it).
+bool OfferAction(QWidget* owner, const QString& text, const QString& actionText, const QString& okText);
+// Translates the English captions of the message boxes ("Error", "Information"...) into the user's language;
+// an empty translator shows them in English.
+void SetMessageBoxCaptionTranslator(std::function<QString(const QString&)> translate);
 
 // Answers a box in place of the user: gets the box set up as it would be shown and returns the button it
 // presses, or QMessageBox::NoButton for a box that could not be shown.

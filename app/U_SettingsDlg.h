@@ -11,8 +11,9 @@ namespace Ui {
 class SettingsDlg;
 }
 
-// Hosts the language chooser LanguageChoice1. Built from its form; owned by the program entry.
-// User-interface thread only.
+// Hosts the language chooser LanguageChoice1 and its OK and Cancel buttons: a pick switches the program at
+// once, OK keeps it, Cancel goes back to the language shown when the window opened. Built from its form; owned
+// by the program entry. User-interface thread only.
 class TSettingsDlg : public QDialog {
     Q_OBJECT
 
@@ -24,7 +25,13 @@ public:
     ~TSettingsDlg() override;
 
     TLanguageChoice* LanguageChoice1() const;
+    // Cancel: the language shown when the window opened comes back, and the window closes.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::SettingsDlg> m_ui;
+    int m_languageAtOpen = -1;
 };

@@ -31,7 +31,7 @@ const QStringList& AboutDlgBuiltInTexts()
     // Position is what links a text to its translations in the language files: a text no longer used
     // stays as "unused" so that later positions never move.
     static const QStringList texts { QStringLiteral("About"), QStringLiteral("Application Name :"),
-        QStringLiteral("Version :"), QStringLiteral("unused") };
+        QStringLiteral("Version :"), QStringLiteral("unused"), QStringLiteral("About %1") };
     return texts;
 }
 
@@ -83,6 +83,19 @@ platform::Launcher& TAboutDlg::ActiveLauncher()
     return m_launcher ? *m_launcher : m_desktopLauncher;
 }
 
+QString AboutCaption(const TTextStorage& texts, const QString& title)
+{
+    // One whole caption with the name in its place, where each language's grammar wants it ("Über Brevlin",
+    // "À propos de Brevlin").
+    const QString whole = texts.Translate(QStringLiteral("About %1"));
+    const QString about = texts.Translate(QStringLiteral("About"));
+    if (whole != QLatin1String("About %1") || about == QLatin1String("About"))
+        return whole.arg(title);
+    // A language file made before the caption was one sentence translates "About" alone, sometimes with the
+    // name already in it ("Über Brevlin"): the name is added only when it is missing.
+    return about.contains(title) ? about : about + QLatin1Char(' ') + title;
+}
+
 bool TAboutDlg::ShowAbout()
 {
     FillAbout();
@@ -92,7 +105,7 @@ bool TAboutDlg::ShowAbout()
 void TAboutDlg::FillAbout()
 {
     const QString title = Title();
-    setWindowTitle(m_tsAbout->Translate(QStringLiteral("About")) + QLatin1Char(' ') + title);
+    setWindowTitle(AboutCaption(*m_tsAbout, title));
     m_ui->appname_lbl->setText(m_tsAbout->Translate(QStringLiteral("Application Name :")) + QLatin1Char(' ') + title);
     m_ui->version_lbl->setText(m_tsAbout->Translate(QStringLiteral("Version :")) + QLatin1Char(' ') + Version());
 }

@@ -21,6 +21,8 @@ QString MakerEmail();
 
 // The built-in texts of the about window's text store `TS_about`, position 0 first.
 const QStringList& AboutDlgBuiltInTexts();
+// The About window's caption for the program `title` in the language of `texts`.
+QString AboutCaption(const TTextStorage& texts, const QString& title);
 
 // Built from its form; owns its text store TS_about and a desktop launcher. Until the program says otherwise
 // (SetProgram) it shows the application's name and the running program file's version and opens the maker's

@@ -184,6 +184,7 @@ void TLanguageChoice::SetLanguageList(TLangList* list)
     }
     m_savedAfterSwitch = list->AfterLanguageSwitch();
     list->SetAfterLanguageSwitch(ChainedHook { this });
+    ShowCurrent();
 }
 
 void TLanguageChoice::LanguageAfterSwitch()
@@ -196,7 +197,7 @@ void TLanguageChoice::LanguageAfterSwitch()
     }
     if (m_savedAfterSwitch)
         m_savedAfterSwitch(this);
-    m_headerLabel->setText(QStringLiteral("  ") + m_list->CurrentHeaderName());
+    ShowCurrent();
 }
 
 void TLanguageChoice::InnerListClick()
@@ -219,7 +220,7 @@ void TLanguageChoice::InnerListClick()
         QApplication::restoreOverrideCursor();
     if (!m_list)
         return;
-    m_headerLabel->setText(m_list->CurrentHeaderName());
+    ShowCurrent();
     if (!failed && m_onClick)
         m_onClick(this);
 }
@@ -246,7 +247,32 @@ void TLanguageChoice::DrawRow(
     const QListWidgetItem* item = m_innerList->item(index);
     if (!item)
         return;
+    const bool current = index == m_list->LanguageIndex();
+    QString text = item->text();
+    if (current) {
+        QFont bold = painter.font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        text += QStringLiteral("  \u2713");
+    }
     const QFontMetrics metrics = painter.fontMetrics();
     painter.setPen(textColor);
-    painter.drawText(QPoint(left + width + 12, (top + bottom - metrics.height()) / 2 + metrics.ascent()), item->text());
+    painter.drawText(QPoint(left + width + 12, (top + bottom - metrics.height()) / 2 + metrics.ascent()), text);
+}
+
+void TLanguageChoice::ShowCurrent()
+{
+    if (!m_list)
+        return;
+    const int index = m_list->LanguageIndex();
+    {
+        const QSignalBlocker quiet(m_innerList);
+        m_innerList->setCurrentRow(index);
+    }
+    // Before any language file is read (the first start, in English) the header names the row itself.
+    QString header = m_list->CurrentHeaderName();
+    if (header.isEmpty() && m_innerList->item(index))
+        header = m_innerList->item(index)->text();
+    m_headerLabel->setText(QStringLiteral("  ") + header);
+    m_innerList->viewport()->update();
 }

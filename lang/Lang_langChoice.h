@@ -47,8 +47,10 @@ public:
     void LanguageAfterSwitch();
     // The user picked the selected row: switches the list to it and shows the language's name.
     void InnerListClick();
+    // Shows the language the program speaks now: its row current and marked, its name in the header.
+    void ShowCurrent();
     // Draws row `index` into `rect` with `background` and `textColor` (the canvas colours of a selected or
-    // unselected row).
+    // unselected row); the language the program speaks now is written in bold with a check mark after it.
     void DrawRow(
         QPainter& painter, int index, const QRect& rect, const QBrush& background, const QColor& textColor) const;
 

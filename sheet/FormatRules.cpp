@@ -218,7 +218,7 @@ struct FormatHeight {
 
 FormatHeight HeightOf(int index)
 {
-    const auto format = ParseFormatLabel(FormatLabel(kPhotoFormats[index], [](const QString& text) { return text; }));
+    const auto format = CatalogueFormat(index);
     if (!format)
         throw std::logic_error("photo format " + std::to_string(index) + " has no readable size");
     return { format->height, format->unit == QLatin1String("in") ? Unit::In : Unit::Mm };

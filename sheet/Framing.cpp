@@ -200,3 +200,10 @@ FaceMarks ScaleMarks(const FaceMarks& marks, QSize from, QSize to)
     scaled.crown = scale(marks.crown);
     return scaled;
 }
+
+bool AspectDiffers(double picture, double photo)
+{
+    if (!(picture > 0) || !(photo > 0) || !std::isfinite(picture) || !std::isfinite(photo))
+        return true;
+    return std::abs(picture / photo - 1.0) > kAspectTolerance;
+}

@@ -60,3 +60,10 @@ QRect TurnRect(const QRect& rect, QSize pictureSize, int turns);
 FaceMarks TurnMarks(const FaceMarks& marks, QSize pictureSize, int turns);
 // Face marks scaled from a picture of `from` pixels to one of `to` pixels.
 FaceMarks ScaleMarks(const FaceMarks& marks, QSize from, QSize to);
+
+// How far a picture's proportions may differ from the photo's before it is deformed visibly when stretched:
+// 2 % (a face stretched by 10 % already looks wrong).
+inline constexpr double kAspectTolerance = 0.02;
+// True when a picture of proportions `picture` (width over height) stretched into a photo of `photo` would be
+// deformed by more than kAspectTolerance: |picture / photo - 1| > 0.02, or either is not a proportion.
+bool AspectDiffers(double picture, double photo);

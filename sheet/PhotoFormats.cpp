@@ -3,7 +3,10 @@
 
 #include "sheet/Rounding.h"
 
+#include <QCollator>
 #include <QLocale>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -124,6 +127,39 @@ QStringList BuildFormatLabels(const TranslateFn& translate)
     for (const FormatEntry& entry : kPhotoFormats)
         labels << FormatLabel(entry, translate);
     return labels;
+}
+
+std::optional<PhotoFormat> CatalogueFormat(int index)
+{
+    if (index < 0 || index >= kFormatCount)
+        return std::nullopt;
+    return ParseFormatLabel(FormatLabel(kPhotoFormats[index], [](const QString& text) { return text; }));
+}
+
+QList<FormatListRow> FormatListByCountry(const TranslateFn& translate, const QString& inchUnit, const QLocale& locale)
+{
+    struct Row {
+        int index;
+        QString country;
+        QString size;
+    };
+    QList<Row> rows;
+    rows.reserve(kFormatCount);
+    for (int i = 0; i < kFormatCount; ++i) {
+        QString size = QString::fromLatin1(kPhotoFormats[i].sizePart);
+        if (size.endsWith(QLatin1String(" in")) && !inchUnit.isEmpty())
+            size = size.left(size.size() - 2) + inchUnit;
+        rows.append({ i, translate(QString::fromLatin1(kPhotoFormats[i].country)), size });
+    }
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rows.begin(), rows.end(),
+        [&collator](const Row& a, const Row& b) { return collator.compare(a.country, b.country) < 0; });
+    QList<FormatListRow> list;
+    list.reserve(rows.size());
+    for (const Row& row : rows)
+        list.append({ row.index, row.country + QStringLiteral(" \u2014 ") + row.size });
+    return list;
 }
 
 std::optional<PhotoFormat> ParseFormatLabel(const QString& label)

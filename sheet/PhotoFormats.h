@@ -3,6 +3,8 @@
 
 #include "sheet/IDPrinter.h"
 
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,21 @@ using TranslateFn = std::function<QString(const QString&)>;
 QString FormatLabel(const FormatEntry& entry, const TranslateFn& translate);
 // The 72 labels in catalogue order, in the language of `translate`.
 QStringList BuildFormatLabels(const TranslateFn& translate);
+
+// The catalogue entry at `index` (0 to kFormatCount - 1) read from its built-in label, whatever the language
+// the list is shown in; none for an index outside the catalogue.
+std::optional<PhotoFormat> CatalogueFormat(int index);
+
+// One row of the format list as the window shows it: the catalogue index it stands for and its text.
+struct FormatListRow {
+    int index = 0;
+    QString text;
+};
+// The format list in the interface language: each row "<country> — <size>", the country translated by
+// `translate` and the inch unit written as `inchUnit` gives it ("2 x 2 in" becomes "2 x 2 po" in French),
+// sorted by the country's name as `locale` sorts text, ties in catalogue order. Starting each row with the
+// country lets a user type the country's first letters to find it.
+QList<FormatListRow> FormatListByCountry(const TranslateFn& translate, const QString& inchUnit, const QLocale& locale);
 
 // Reads a label such as "1,5 x 2,5 in (Colombia)" back into its size; a comma is a decimal separator
 // whatever the locale. Fails on a label without "(", without a "mm"/"in" unit, without "x", or of no area.

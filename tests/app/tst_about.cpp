@@ -154,7 +154,7 @@ private slots:
         QVERIFY(store);
         QCOMPARE(dlg.findChild<TTextStorage*>(QStringLiteral("TS_about")), store);
         QCOMPARE(store->parent(), &dlg);
-        const QStringList builtIn { "About", "Application Name :", "Version :", "unused" };
+        const QStringList builtIn { "About", "Application Name :", "Version :", "unused", "About %1" };
         QCOMPARE(store->Items(), builtIn);
         QCOMPARE(store->DefaultItems(), builtIn);
         QCOMPARE(AboutDlgBuiltInTexts(), builtIn);
@@ -172,7 +172,7 @@ private slots:
                                  << "About Brevlin"
                                  << "Application Name : Brevlin"
                                  << "Version : 3.0.0.12";
-        QTest::newRow("French") << QStringList { "À propos de", "Nom de l'application :", "Version :", "unused" }
+        QTest::newRow("French") << QStringList { "À propos", "Nom de l'application :", "Version :", "unused", "À propos de %1" }
                                 << "3.0.0.12"
                                 << "À propos de Brevlin"
                                 << "Nom de l'application : Brevlin"
@@ -181,6 +181,11 @@ private slots:
                                                    << "Über Brevlin"
                                                    << "Application Name : Brevlin"
                                                    << "Fassung : 1.0.0.1";
+        // Language files made before the caption was one sentence: their "About" is used, the name never twice.
+        QTest::newRow("German file of old, name in its About") << QStringList { "Über Brevlin" } << "1.0.0.1"
+                                                   << "Über Brevlin"
+                                                   << "Application Name : Brevlin"
+                                                   << "Version : 1.0.0.1";
         QTest::newRow("a program without version") << QStringList() << ""
                                                    << "About Brevlin"
                                                    << "Application Name : Brevlin"
