@@ -1,15 +1,16 @@
-// Reading a picture file: JPEG through libjpeg-turbo, Windows bitmaps through Qt.
+// Reading a picture file: JPEG through libjpeg-turbo here, the other kinds through their own decoders.
 #include "sheet/PictureFile.h"
 
 #include "platform/BigBuffer.h"
 #include "platform/RegularFile.h"
 #include "sheet/Adjustments.h"
 #include "sheet/Parallel.h"
+#include "sheet/PictureDecoders.h"
+#include "sheet/PictureErrors.h"
+#include "sheet/PictureTypes.h"
 #include "sheet/Resample.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -28,30 +29,6 @@ namespace {
 constexpr qint64 kMaxFileBytes = 1LL << 30;
 // Enough of a file for its headers: EXIF data and colour profiles of phone photos included.
 constexpr qsizetype kHeaderBytes = 512 * 1024;
-
-QString TooLarge(int64_t width, int64_t height)
-{
-    return QStringLiteral("The picture is too large: %1 x %2 pixels (at most %3 megapixels).")
-        .arg(width)
-        .arg(height)
-        .arg(kMaxPicturePixels / 1'000'000);
-}
-
-QString Incomplete()
-{
-    return QStringLiteral("The picture file is incomplete: it ends before the end of the picture.");
-}
-
-uint16_t Read16(const uint8_t* p, bool bigEndian)
-{
-    return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
-}
-
-uint32_t Read32(const uint8_t* p, bool bigEndian)
-{
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
 
 // libjpeg reports fatal errors by calling error_exit, which must not return: jump back to the decoder.
 struct JpegError {
@@ -177,9 +154,9 @@ QString JpegHeaderProblem(QByteArrayView head, qint64 fileBytes)
     jpeg_read_header(&info, TRUE);
     QString problem;
     if (LargestScaleNumerator(info.image_width, info.image_height) == 0)
-        problem = TooLarge(info.image_width, info.image_height);
+        problem = TooLargeError(info.image_width, info.image_height);
     else if (TooShortForItsBlocks(info, fileBytes))
-        problem = Incomplete();
+        problem = IncompleteError();
     jpeg_destroy_decompress(&info);
     return problem;
 }
@@ -229,7 +206,7 @@ QString DecodeRows(QByteArrayView data, unsigned scale, int width, int begin, in
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         if (std::strcmp(error.message, kCancelled) == 0)
-            return QString::fromLatin1(kCancelled);
+            return CancelledError();
         return QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message));
     }
     jpeg_create_decompress(&info);
@@ -260,7 +237,7 @@ QString DecodeRows(QByteArrayView data, unsigned scale, int width, int begin, in
     else
         jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return truncated ? Incomplete() : QString();
+    return truncated ? IncompleteError() : QString();
 }
 
 // Rows straight into a picture.
@@ -297,7 +274,7 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
         delete picture;
         delete row;
         if (std::strcmp(error.message, kCancelled) == 0)
-            return { {}, QString::fromLatin1(kCancelled) };
+            return { {}, CancelledError() };
         return { {}, QStringLiteral("The picture cannot be read: %1.").arg(QString::fromLatin1(error.message)) };
     }
     jpeg_create_decompress(&info);
@@ -314,13 +291,13 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
     // is refused.
     const unsigned largest = LargestScaleNumerator(info.image_width, info.image_height);
     if (largest == 0) {
-        const QString message = TooLarge(info.image_width, info.image_height);
+        const QString message = TooLargeError(info.image_width, info.image_height);
         jpeg_destroy_decompress(&info);
         return { {}, message };
     }
     if (TooShortForItsBlocks(info, data.size())) {
         jpeg_destroy_decompress(&info);
-        return { {}, Incomplete() };
+        return { {}, IncompleteError() };
     }
     int orientation = 1;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
@@ -386,135 +363,13 @@ PictureResult DecodeJpeg(QByteArrayView data, QSize atLeast, const std::atomic<b
     delete picture;
     delete row;
     if (truncated)
-        return { {}, Incomplete() };
+        return { {}, IncompleteError() };
     if (!lowerProblem.isEmpty())
         return { {}, lowerProblem };
     QSize fullSize(int(info.image_width), int(info.image_height));
     if (orientation >= 5)
         fullSize.transpose();
     return { ApplyOrientation(result, orientation), {}, fullSize };
-}
-
-// What a bitmap's headers say of its pixels.
-struct BitmapHeader {
-    int64_t width = 0;
-    int64_t height = 0;
-    int64_t pixelOffset = 0;
-    unsigned bitCount = 0;
-    uint32_t compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 and 6 bit fields
-};
-
-// Reads the file header and the picture header: the 12-byte header of OS/2 bitmaps has 16-bit sizes, the
-// Windows ones of 40 bytes and more 32-bit sizes (negative when the rows run top down).
-std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView data)
-{
-    if (data.size() < 26)
-        return std::nullopt;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    BitmapHeader header;
-    header.pixelOffset = Read32(bytes + 10, false);
-    const uint32_t size = Read32(bytes + 14, false);
-    if (size == 12) {
-        header.width = Read16(bytes + 18, false);
-        header.height = Read16(bytes + 20, false);
-        header.bitCount = Read16(bytes + 24, false);
-        return header;
-    }
-    // The picture headers Windows and OS/2 wrote, of 40 to 124 bytes; anything else is damage, not a size.
-    static constexpr uint32_t kKnownSizes[] = { 40, 52, 56, 64, 108, 124 };
-    if (std::find(std::begin(kKnownSizes), std::end(kKnownSizes), size) == std::end(kKnownSizes)
-        || data.size() < 14 + int64_t(size))
-        return std::nullopt;
-    header.width = std::abs(int64_t(int32_t(Read32(bytes + 18, false))));
-    header.height = std::abs(int64_t(int32_t(Read32(bytes + 22, false))));
-    header.bitCount = Read16(bytes + 28, false);
-    header.compression = Read32(bytes + 30, false);
-    return header;
-}
-
-// Checks a run-length coded bitmap's pixel records, from its pixel offset to the end of the file: they must
-// reach the end marker, or the end of the last row, before the file ends, and give every pixel of every row
-// its colour. Qt leaves pixels the records skip (with a jump, or a row ended early) as the memory held
-// them, and the rows of a file cut short the same way: both would be shown and printed. Returns the
-// sentence for the user, or an empty text when the records are whole.
-QString RunLengthProblem(QByteArrayView data, const BitmapHeader& header)
-{
-    const QString gaps = QStringLiteral("The picture cannot be read: its pixel records leave part of it undefined.");
-    const bool fourBits = header.compression == 2;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    int64_t at = header.pixelOffset;
-    int64_t row = 0;
-    int64_t x = 0;
-    const int64_t end = data.size();
-    while (at + 2 <= end) {
-        const unsigned count = bytes[at];
-        const unsigned code = bytes[at + 1];
-        at += 2;
-        if (count > 0) {
-            x += count;  // a run of `count` pixels of one colour (or two alternating ones)
-        } else if (code == 0) {
-            if (x != header.width)
-                return gaps;  // the row ended early
-            x = 0;
-            ++row;
-        } else if (code == 1) {
-            // The end of the picture: no pixel may be missing.
-            const bool whole = row >= header.height || (row == header.height - 1 && x == header.width);
-            return whole ? QString() : gaps;
-        } else if (code == 2) {
-            return gaps;  // a jump right and down, over pixels that get no colour
-        } else {
-            // `code` pixels given one by one, padded to an even number of bytes.
-            const int64_t length = fourBits ? (code + 1) / 2 : code;
-            at += length + (length & 1);
-            x += code;
-        }
-        if (x > header.width)
-            return gaps;
-        if (row >= header.height)
-            return {};
-    }
-    return Incomplete();
-}
-
-PictureResult DecodeBitmap(QByteArrayView data)
-{
-    // The header's checks come first, so a forged header cannot make the reader allocate gigabytes.
-    const std::optional<BitmapHeader> header = ReadBitmapHeader(data);
-    if (!header)
-        return { {}, QStringLiteral("The picture cannot be read: its bitmap header is damaged.") };
-    {
-        const int64_t pixels = header->width * header->height;
-        if (pixels > kMaxPicturePixels)
-            return { {}, TooLarge(header->width, header->height) };
-        const int64_t pixelBytes = data.size() - header->pixelOffset;
-        const bool runLength = header->compression == 1 || header->compression == 2;
-        if (runLength) {
-            // Runs of one colour shrink a picture at most about 127 times in its bytes; a header that claims
-            // far more pixels than its records could ever fill is forged or damaged.
-            if (pixelBytes <= 0 || pixels > pixelBytes * 1024)
-                return { {}, Incomplete() };
-            if (const QString problem = RunLengthProblem(data, *header); !problem.isEmpty())
-                return { {}, problem };
-        } else if (header->compression == 0 || header->compression == 3 || header->compression == 6) {
-            // Qt leaves the rows that a file cut short lacks as the memory held them, which would be shown
-            // and printed; an uncompressed bitmap says in its header how long its pixel rows are.
-            const int64_t rowBytes = (header->width * header->bitCount + 31) / 32 * 4;
-            if (header->pixelOffset + rowBytes * header->height > data.size())
-                return { {}, Incomplete() };
-        }
-    }
-    QBuffer buffer;
-    buffer.setData(data.toByteArray());
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 1);
-    QImage image = reader.read();
-    if (image.isNull())
-        return { {}, QStringLiteral("The picture cannot be read: %1.").arg(reader.errorString()) };
-    // Pictures are opaque: the fourth byte of a 32-bit bitmap is not part of its picture, whatever mask its
-    // header names for it, and a translucent pixel would print differently from how it is shown.
-    return { image.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32), {} };
 }
 
 // Opens a picture file: a regular file, neither empty nor larger than any photo. Returns the reason when not.
@@ -582,13 +437,12 @@ StreamPlan PlanStream(QByteArrayView data, QSize atLeast)
 
 }  // namespace
 
-std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
+std::optional<uint32_t> TiffTagValue(const uint8_t* tiff, size_t size, uint16_t tag)
 {
-    // "Exif\0\0", then a TIFF header whose byte order and first directory lead to tag 0x0112.
-    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+    // A byte order mark, the offset of the first directory, and there a count of 12-byte entries, each
+    // holding its tag, type, count and a value of up to four bytes.
+    if (size < 8)
         return std::nullopt;
-    const uint8_t* tiff = data + 6;
-    const size_t length = size - 6;
     bool big;
     if (std::memcmp(tiff, "II*\0", 4) == 0)
         big = false;
@@ -596,22 +450,68 @@ std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
         big = true;
     else
         return std::nullopt;
-    const uint32_t directory = Read32(tiff + 4, big);
-    if (directory > length - 2 || length < 2)
+    const uint32_t directory = ReadUint32(tiff + 4, big);
+    if (directory > size - 2)
         return std::nullopt;
-    const unsigned entries = Read16(tiff + directory, big);
+    const unsigned entries = ReadUint16(tiff + directory, big);
     for (unsigned i = 0; i < entries; ++i) {
         const size_t at = size_t(directory) + 2 + size_t(i) * 12;
-        if (at + 12 > length)
+        if (at + 12 > size)
             break;
-        if (Read16(tiff + at, big) != 0x0112)
+        if (ReadUint16(tiff + at, big) != tag)
             continue;
-        const unsigned value = Read16(tiff + at + 8, big);
-        if (value >= 1 && value <= 8)
-            return int(value);
-        return std::nullopt;
+        constexpr uint16_t kLong = 4;
+        if (ReadUint16(tiff + at + 2, big) == kLong)
+            return ReadUint32(tiff + at + 8, big);
+        return ReadUint16(tiff + at + 8, big);
     }
     return std::nullopt;
+}
+
+std::optional<int> ExifOrientation(const uint8_t* data, size_t size)
+{
+    // "Exif\0\0", then a TIFF structure whose first directory holds the orientation, tag 0x0112.
+    if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return std::nullopt;
+    const std::optional<uint32_t> value = TiffTagValue(data + 6, size - 6, 0x0112);
+    if (value && *value >= 1 && *value <= 8)
+        return int(*value);
+    return std::nullopt;
+}
+
+std::optional<int> EmbeddedExifOrientation(const uint8_t* data, size_t size)
+{
+    if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0)
+        return ExifOrientation(data, size);
+    const std::optional<uint32_t> value = TiffTagValue(data, size, 0x0112);
+    if (value && *value >= 1 && *value <= 8)
+        return int(*value);
+    return std::nullopt;
+}
+
+PictureResult UprightResult(const QImage& picture, int orientation)
+{
+    QImage upright = ApplyOrientation(picture, orientation);
+    if (upright.isNull())
+        return { {}, OutOfMemoryError() };
+    const QSize size = upright.size();
+    return { std::move(upright), {}, size };
+}
+
+void LayOnWhite(QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = row[x];
+            const int alpha = qAlpha(pixel);
+            if (alpha == 255)
+                continue;
+            // colour * alpha + white * (1 - alpha), rounded.
+            const auto lay = [alpha](int channel) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
+            row[x] = qRgb(lay(qRed(pixel)), lay(qGreen(pixel)), lay(qBlue(pixel)));
+        }
+    }
 }
 
 QImage ApplyOrientation(const QImage& picture, int orientation)
@@ -632,12 +532,19 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast, const std::atomi
 {
     if (data.isEmpty())
         return { {}, QStringLiteral("The picture file is empty.") };
-    if (data.startsWith("BM")) {
-        PictureResult bitmap = DecodeBitmap(data);
-        bitmap.fullSize = bitmap.picture.size();
-        return bitmap;
+    // Only the JPEG decoder shrinks while it decodes; the others give the picture at its full size.
+    PictureResult result;
+    switch (PictureKindOf(data)) {
+    case PictureKind::Jpeg: return DecodeJpeg(data, atLeast, cancel, oneDecoder);
+    case PictureKind::Bitmap: result = DecodeBitmap(data); break;
+    case PictureKind::Png: result = DecodePng(data, cancel); break;
+    case PictureKind::Tiff: result = DecodeTiff(data, cancel); break;
+    case PictureKind::Webp: result = DecodeWebp(data, cancel); break;
+    case PictureKind::Heif: result = DecodeHeif(data, cancel); break;
+    case PictureKind::Unknown: return { {}, NotAPictureError(WhatTheFileLooksLike(data)) };
     }
-    return DecodeJpeg(data, atLeast, cancel, oneDecoder);
+    result.fullSize = result.picture.size();
+    return result;
 }
 
 PictureResult LoadPictureFile(const QString& path, QSize atLeast, const std::atomic<bool>* cancel, bool oneDecoder)
@@ -671,13 +578,16 @@ QString CheckPictureFile(const QString& path)
     // The headers lie in the first few hundred kilobytes; a file whose headers do not fit there is judged
     // when it is decoded.
     const QByteArray head = file.read(kHeaderBytes);
-    if (head.startsWith("BM")) {
-        const std::optional<BitmapHeader> header = ReadBitmapHeader(head);
-        if (header && header->width * header->height > kMaxPicturePixels)
-            return TooLarge(header->width, header->height);
-        return {};
+    switch (PictureKindOf(head)) {
+    case PictureKind::Jpeg: return JpegHeaderProblem(head, file.size());
+    case PictureKind::Bitmap: return BitmapHeaderProblem(head);
+    case PictureKind::Png: return PngHeaderProblem(head, file.size());
+    case PictureKind::Tiff: return TiffHeaderProblem(head, file.size());
+    case PictureKind::Webp: return WebpHeaderProblem(head);
+    case PictureKind::Heif: return HeifHeaderProblem(head);
+    case PictureKind::Unknown: break;
     }
-    return JpegHeaderProblem(head, file.size());
+    return NotAPictureError(WhatTheFileLooksLike(head));
 }
 
 QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, void (*adjustRow)(QRgb*, int), int threads)
@@ -686,9 +596,9 @@ QString PaintPhotoFromFile(const QString& path, QImage& photo, bool stretch, voi
     if (const QString refused = ReadPictureFile(path, data); !refused.isEmpty())
         return refused;
     const QByteArrayView bytes = data.View();
-    const StreamPlan plan = bytes.startsWith("BM") ? StreamPlan() : PlanStream(bytes, photo.size());
+    const StreamPlan plan = PictureKindOf(bytes) == PictureKind::Jpeg ? PlanStream(bytes, photo.size()) : StreamPlan();
     if (!plan.streamable) {
-        // Bitmaps, turned and CMYK pictures, and every file with something wrong: decoded whole.
+        // Every kind but JPEG, turned and CMYK pictures, and every file with something wrong: decoded whole.
         PictureResult loaded = DecodePicture(bytes, photo.size());
         if (loaded.picture.isNull())
             return loaded.error;

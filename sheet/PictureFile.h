@@ -1,4 +1,4 @@
-// Reading a picture file: JPEG through libjpeg-turbo (shown upright), Windows bitmaps through Qt.
+// Reading a picture file: JPEG, PNG, TIFF, WebP, HEIF (HEIC) and Windows bitmaps, each shown upright.
 #pragma once
 
 #include "platform/BigBuffer.h"
@@ -19,14 +19,16 @@ struct PictureResult {
     QSize fullSize = {};  // the picture's upright size at full scale, when it was decoded smaller
 };
 
-// Loads `path`: a file beginning with "BM" is a Windows bitmap, anything else is taken as JPEG and turned
-// upright by its EXIF orientation. A non-empty `atLeast` (in upright pixels) lets the JPEG decoder shrink
-// the picture by a factor of n/8 while keeping it at least that large, which is much faster for large
-// photos that end up small. Damaged, truncated and over-large files fail with a message.
+// Loads `path`, whose kind is told by its first bytes, never by its name (PictureKindOf): JPEG, PNG, TIFF and
+// WebP turned upright by their EXIF orientation, HEIF by its own rotation and mirroring; translucent pixels are
+// laid on white. Any other file fails with a sentence that says what it looks like. A non-empty `atLeast` (in
+// upright pixels) lets the JPEG decoder shrink the picture by a factor of n/8 while keeping it at least that
+// large, which is much faster for large photos that end up small; the other kinds are decoded at full size.
+// Damaged, truncated and over-large files fail with a message.
 // Only a regular file is read: a named pipe or a device is refused without waiting for it. Setting `cancel`
-// from another thread stops a JPEG's decoding soon; the picture is then not loaded. A large JPEG is decoded by
-// two decoders at once, one per core, unless `oneDecoder` asks it to stay on the calling thread (for a decoding
-// that runs beside other work).
+// from another thread stops the decoding soon (between rows or strips, where the kind's library allows it);
+// the picture is then not loaded. A large JPEG is decoded by two decoders at once, one per core, unless
+// `oneDecoder` asks it to stay on the calling thread (for a decoding that runs beside other work).
 PictureResult LoadPictureFile(const QString& path, QSize atLeast = {}, const std::atomic<bool>* cancel = nullptr,
     bool oneDecoder = false);
 // Reads the picture file at `path` whole into `bytes`, refusing what LoadPictureFile refuses before decoding
@@ -38,7 +40,7 @@ PictureResult DecodePicture(QByteArrayView data, QSize atLeast = {}, const std::
     bool oneDecoder = false);
 // Paints `photo` (ARGB32) from the picture file at `path` exactly as FillPhoto(photo, picture, stretch) does
 // with the picture LoadPictureFile(path, photo.size()) gives, after `adjustRow` (when given) has changed each
-// of its rows in place. A JPEG that needs no turning is decoded straight into the resampler, a row at a
+// of its rows in place. Files of other kinds are decoded whole first. A JPEG that needs no turning is decoded straight into the resampler, a row at a
 // time, so the picture is never held whole; its rows are shared between `threads` decoders (0: one per
 // core), each of which reads the compressed data up to its own rows but decodes only those. Returns the
 // error sentence LoadPictureFile would give, or an empty text; after an error the photo's pixels are

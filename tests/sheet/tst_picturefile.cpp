@@ -1,6 +1,7 @@
 // Tests of picture loading: JPEG and BMP, EXIF orientation, shrinking decode, and damaged or huge files.
 #include "tests/JpegOrientation.h"
 #include "sheet/PictureFile.h"
+#include "tests/sheet/PictureFixtures.h"
 
 #include "sheet/Adjustments.h"
 #include "sheet/Resample.h"
@@ -23,19 +24,6 @@
 #include <jpeglib.h>
 
 namespace {
-
-// A picture whose quadrants have clearly different colours, so any turn or mirror shows.
-QImage Quadrants(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const bool right = x >= width / 2;
-            const bool bottom = y >= height / 2;
-            image.setPixel(x, y, right ? (bottom ? qRgb(0, 0, 255) : qRgb(0, 255, 0)) : (bottom ? qRgb(255, 255, 0) : qRgb(255, 0, 0)));
-        }
-    return image;
-}
 
 QByteArray Encode(const QImage& image, const char* format)
 {
@@ -73,12 +61,6 @@ const QByteArray kScanCutShort = QByteArray::fromHex(
     "c40017000003010000000000000000000000000000030504ffc40017010003010000000000000000000000000001020304ff"
     "da000c03010002100301000000000000061000000192f4e4515cb201013f014d05c7ffc40018110101000300000000000000"
     "00000000000100026930f2ec3cbb28d00ae0aadd8d3fffd9");
-
-bool Near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) < 24 && qAbs(qGreen(a) - qGreen(b)) < 24 && qAbs(qBlue(a) - qBlue(b)) < 24;
-}
-
 
 QByteArray le16(quint16 v)
 {
@@ -169,12 +151,6 @@ QByteArray EncodeProgressive(const QImage& image)
     writer.setProgressiveScanWrite(true);
     writer.write(image);
     return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The picture decoded by libjpeg in one pass, as 32-bit rows: what the program's decoding must give.
@@ -355,7 +331,8 @@ private slots:
         QTest::addColumn<QString>("error");
         const QByteArray jpeg = Encode(Quadrants(256, 256), "JPG");
         QTest::newRow("empty") << QByteArray() << "empty";
-        QTest::newRow("not a picture") << QByteArray("hello, world, this is text") << "cannot be read";
+        QTest::newRow("not a picture") << QByteArray("hello, world, this is text")
+                                       << "This file is not a picture Brevlin can open (it looks like a text file).";
         QTest::newRow("truncated") << jpeg.left(jpeg.size() / 2) << "incomplete";
         QTest::newRow("scan cut short before the end marker") << jpeg.left(jpeg.size() / 2) + "\xFF\xD9" << "incomplete";
         QTest::newRow("tiny file, big frame, scan cut short") << kScanCutShort << "incomplete";
@@ -366,6 +343,7 @@ private slots:
             "000000310000000000ff0000ff0000ff") << "incomplete";
         // Decoded at a quarter the picture would still take 225 MB: the file is far too short for its frame.
         QTest::newRow("30000 x 30000 header") << WithFrameSize(jpeg, 30000, 30000) << "incomplete";
+        QTest::newRow("damaged JPEG") << jpeg.left(2) + QByteArray(200, 'x') << "The picture cannot be read: ";
         QTest::newRow("damaged bitmap") << QByteArray("BM\x10\0\0\0garbage", 13) << "cannot be read";
         QByteArray hugeBitmap = Encode(Quadrants(4, 4), "BMP");
         hugeBitmap.replace(18, 8, QByteArray("\x30\x75\0\0\x30\x75\0\0", 8));
