@@ -1,7 +1,9 @@
 // The printer's settings: the print dialog opened on what was chosen before, and the choices kept per printer.
 #include "app/PrinterSettingsDialog.h"
 
-#include <QAbstractItemView>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -14,6 +16,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -29,28 +32,44 @@ bool IsPropertiesDialog(const QObject* object)
     return object && object->inherits("QPrintPropertiesDialog");
 }
 
-// The caption of the row that holds `combo` in the properties' list of driver options.
+// A paper as the settings keep it: Qt's own name of a standard paper ("Letter", "A4"), whatever the printer's
+// driver calls it, or "Custom:<width>x<height>" in points.
+QString PaperText(const QPageSize& paper)
+{
+    if (!paper.isValid())
+        return {};
+    if (paper.id() != QPageSize::Custom)
+        return QPageSize::key(paper.id());
+    const QSizeF points = paper.size(QPageSize::Point);
+    return QStringLiteral("Custom:%1x%2").arg(points.width()).arg(points.height());
+}
+
+// True when `paper` is the paper `text` names.
+bool IsPaper(const QPageSize& paper, const QString& text)
+{
+    return paper.isValid() && !text.isEmpty() && PaperText(paper) == text;
+}
+
+// The caption of the row that holds `combo` among the properties' driver options: the group's title and the
+// option's label, "General/Resolution". The options are rows of a form in one group box per group of the
+// printer's description.
 QString OptionCaption(QComboBox* combo)
 {
-    QWidget* widget = combo;
-    QAbstractItemView* view = nullptr;
-    while (widget && !(view = qobject_cast<QAbstractItemView*>(widget)))
-        widget = widget->parentWidget();
-    if (!view || !view->model())
-        return {};
-    const QAbstractItemModel* model = view->model();
-    QList<QModelIndex> pending { QModelIndex() };
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeLast();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            for (int column = 0; column < model->columnCount(parent); ++column) {
-                const QModelIndex index = model->index(row, column, parent);
-                QWidget* shown = view->indexWidget(index);
-                if (shown && (shown == combo || shown->isAncestorOf(combo)))
-                    return model->index(row, 0, parent).data().toString();
-            }
-            pending.append(model->index(row, 0, parent));
-        }
+    for (QWidget* row = combo; row && row->parentWidget(); row = row->parentWidget()) {
+        auto* form = qobject_cast<QFormLayout*>(row->parentWidget()->layout());
+        if (!form)
+            continue;
+        int index = -1;
+        QFormLayout::ItemRole role;
+        form->getWidgetPosition(row, &index, &role);
+        if (index < 0)
+            continue;
+        const QLayoutItem* labelItem = form->itemAt(index, QFormLayout::LabelRole);
+        const auto* label = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+        if (!label)
+            return {};
+        const auto* group = qobject_cast<QGroupBox*>(row->parentWidget());
+        return (group ? group->title() + QLatin1Char('/') : QString()) + label->text();
     }
     return {};
 }
@@ -74,7 +93,7 @@ void ShowChoicesInProperties(QWidget* properties, const PrinterChoices& choices)
     if (!choices.paper.isEmpty()) {
         if (auto* papers = properties->findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
             for (int i = 0; i < papers->count(); ++i) {
-                if (papers->itemData(i).value<QPageSize>().key() == choices.paper) {
+                if (IsPaper(papers->itemData(i).value<QPageSize>(), choices.paper)) {
                     papers->setCurrentIndex(i);
                     break;
                 }
@@ -124,11 +143,14 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !IsPropertiesDialog(object) || !m_dialog.isAncestorOf(static_cast<QWidget*>(object)))
+        if (event->type() != QEvent::Show || !IsPropertiesDialog(object) || !IsOwnedByDialog(object))
             return false;
         auto* properties = static_cast<QDialog*>(object);
         const QString printer = m_dialog.printer()->printerName();
-        ShowChoicesInProperties(properties, m_choicesFor(printer));
+        // The properties fill themselves from the printer's defaults as they show: the choices go in after.
+        QTimer::singleShot(0, properties, [this, properties, printer] {
+            ShowChoicesInProperties(properties, m_choicesFor(printer));
+        });
         if (!m_watched.contains(properties)) {
             m_watched.append(properties);
             connect(properties, &QDialog::finished, this, [this, properties = QPointer<QDialog>(properties)](int result) {
@@ -142,6 +164,15 @@ protected:
     }
 
 private:
+    // The properties are a window of their own, owned by the print dialog.
+    bool IsOwnedByDialog(const QObject* object) const
+    {
+        for (const QObject* owner = object->parent(); owner; owner = owner->parent())
+            if (owner == &m_dialog)
+                return true;
+        return false;
+    }
+
     QPrintDialog& m_dialog;
     std::function<PrinterChoices(const QString&)> m_choicesFor;
     QList<QPointer<QDialog>> m_watched;
@@ -190,7 +221,7 @@ PrinterChoices ReadPrinterChoices(QPrinter& printer)
 {
     PrinterChoices choices;
     const QPageLayout layout = printer.pageLayout();
-    choices.paper = layout.pageSize().key();
+    choices.paper = PaperText(layout.pageSize());
     choices.landscape = layout.orientation() == QPageLayout::Landscape;
     if (QPrintEngine* engine = printer.printEngine())
         choices.driverOptions = engine->property(kDriverOptionsKey).toStringList();
@@ -203,7 +234,7 @@ void ApplyPrinterChoices(QPrinter& printer, const PrinterChoices& choices)
         // Only a paper the printer offers: a key kept from a printer since replaced would give a page the
         // printer cannot feed.
         for (const QPageSize& paper : printer.printerName().isEmpty() ? QList<QPageSize>() : QPrinterInfo(printer).supportedPageSizes()) {
-            if (paper.key() == choices.paper) {
+            if (IsPaper(paper, choices.paper)) {
                 printer.setPageSize(paper);
                 break;
             }

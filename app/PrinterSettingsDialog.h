@@ -17,7 +17,7 @@ class QWidget;
 // options (resolution, quality...), both as the print system names them (to hand to a print job) and as the
 // settings window shows them (to show them chosen again).
 struct PrinterChoices {
-    QString paper;  // the paper's key ("Letter", "A4", "Custom.216x279mm"...); empty: the printer's default
+    QString paper;  // Qt's name of the paper ("Letter", "A4") or "Custom:<w>x<h>" in points; empty: the default
     std::optional<bool> landscape;
     QStringList driverOptions;  // name, value, name, value... as the print system takes them
     QList<QPair<QString, QString>> shownOptions;  // option caption, choice caption, as the window shows them

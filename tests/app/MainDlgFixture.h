@@ -55,7 +55,7 @@ inline MainDlgEnvironment Environment(
     environment.openPrinter = [metrics](const QString& name) -> std::unique_ptr<platform::Printer> {
         return std::make_unique<platform::VirtualPage>(metrics, name);
     };
-    environment.choosePrinter = [](platform::Printer&, QWidget*) { return true; };
+    environment.choosePrinter = [](platform::Printer&, QWidget*, const QString&) { return true; };
     environment.launcher = std::make_shared<platform::RecordingLauncher>();
     return environment;
 }

@@ -146,7 +146,8 @@ private slots:
         program.Pick(0x040C);
         QCOMPARE(PrintNow(program), QString("Imprimer"));
         // Every country of the format list, the last one added to the store included.
-        QCOMPARE(program.main->findChild<QComboBox*>("format_cmb")->itemText(2), QString("40 x 40 mm (Argentine - Passeport)"));
+        auto* formats = program.main->findChild<QComboBox*>("format_cmb");
+        QCOMPARE(formats->itemText(formats->findData(2)), QString("Argentine - Passeport \u2014 40 x 40 mm"));
         QCOMPARE(QtTexts(), QStringList({ "&Oui", "Annuler", "Voir dans :", "Imprimer" }));
         program.Pick(0x0409);
         QVERIFY2(Snapshot() == builtIn, qPrintable(Changes(builtIn, Snapshot())));

@@ -206,12 +206,16 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("warns");
+        // 35 x 45 mm is 0.7778: a picture more than 2 % away from it is warned about.
         QTest::newRow("800 x 600") << kDefaultFormatIndex << QSize(800, 600) << "0.78" << true;
-        QTest::newRow("600 x 800") << kDefaultFormatIndex << QSize(600, 800) << "0.78" << false;
-        // 1,5 x 2,5 in is exactly 0.6: 0.6625 is more than a tenth away, though not from the 38 / 63 of its
-        // whole millimetres.
-        QTest::newRow("1,5 x 2,5 in, 530 x 800") << 17 << QSize(530, 800) << "0.60" << true;
-        QTest::newRow("1,5 x 2,5 in, 520 x 800") << 17 << QSize(520, 800) << "0.60" << false;
+        QTest::newRow("600 x 800, 3.6 % narrower") << kDefaultFormatIndex << QSize(600, 800) << "0.78" << true;
+        QTest::newRow("853 x 1000, 9.7 % wider") << kDefaultFormatIndex << QSize(853, 1000) << "0.78" << true;
+        QTest::newRow("794 x 1000, 2.1 % wider") << kDefaultFormatIndex << QSize(794, 1000) << "0.78" << true;
+        QTest::newRow("793 x 1000, 1.96 % wider") << kDefaultFormatIndex << QSize(793, 1000) << "0.78" << false;
+        QTest::newRow("35 x 45 itself") << kDefaultFormatIndex << QSize(700, 900) << "0.78" << false;
+        // 1,5 x 2,5 in is exactly 0.6, not the 38 / 63 of its whole millimetres.
+        QTest::newRow("1,5 x 2,5 in, 613 x 1000") << 17 << QSize(613, 1000) << "0.60" << true;
+        QTest::newRow("1,5 x 2,5 in, 611 x 1000") << 17 << QSize(611, 1000) << "0.60" << false;
     }
 
     void aspectCheck()
@@ -221,7 +225,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, warns);
         Start();
-        m_dlg->findChild<QComboBox*>("format_cmb")->setCurrentIndex(format);
+        m_dlg->SelectFormat(format);
         m_dlg->format_cmbChange();
         m_boxes.clear();
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), size)));
@@ -359,25 +363,20 @@ private slots:
     void formatChangeMovesOnlyACountAtTheMaximum()
     {
         Start();
-        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
         auto* count = m_dlg->findChild<QSlider*>("num_trk");
         const int capacity35x45 = m_dlg->SheetPrinter()->Capacity();
-        // A format with room for more photos on the page.
-        int smaller = -1;
-        for (int i = 0; i < formats->count() && smaller < 0; ++i)
-            if (formats->itemText(i).startsWith("25 x 30 mm"))
-                smaller = i;
-        QVERIFY(smaller >= 0);
+        // A format with room for more photos on the page: 25 x 30 mm (Mexico).
+        const int smaller = 43;
         QCOMPARE(count->value(), capacity35x45);
-        formats->setCurrentIndex(smaller);
+        m_dlg->SelectFormat(smaller);
         m_dlg->format_cmbChange();
         QVERIFY(count->maximum() > capacity35x45);
         QCOMPARE(count->value(), count->maximum());
         // Below the maximum, the chosen count stays.
-        formats->setCurrentIndex(19);
+        m_dlg->SelectFormat(19);
         m_dlg->format_cmbChange();
         count->setValue(3);
-        formats->setCurrentIndex(smaller);
+        m_dlg->SelectFormat(smaller);
         m_dlg->format_cmbChange();
         QCOMPARE(count->value(), 3);
         QCOMPARE(m_dlg->findChild<QLabel*>("dynnum_lbl")->text(), QString("3"));
@@ -420,8 +419,7 @@ private slots:
     void cutGuidesAndExactSizeReachThePrinter()
     {
         Start();
-        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
-        formats->setCurrentIndex(formats->findText("2 x 2 in (United States)"));
+        m_dlg->SelectFormat(69);
         m_dlg->format_cmbChange();
         QCOMPARE(m_dlg->SheetPrinter()->Photo().size(), QSize(600, 600));
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 400, 400 })));
@@ -442,8 +440,7 @@ private slots:
     void labSheetFromThePreview()
     {
         Start();
-        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
-        formats->setCurrentIndex(formats->findText("2 x 2 in (United States)"));
+        m_dlg->SelectFormat(69);
         m_dlg->format_cmbChange();
         QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 400, 400 }, QColor(200, 30, 30))));
         const QString target = m_user->home.filePath("lab.jpg");
@@ -504,6 +501,25 @@ private slots:
         QCOMPARE(LogMessages(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
     }
 
+    // The warning offers to frame the face: taking the offer opens the framing window with its proposal, and
+    // OK there frames the picture; declining keeps the picture stretched, as before.
+    void aspectWarningOffersFraming()
+    {
+        Start();
+        m_answer = QMessageBox::Ok;
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("wide.jpg"), { 800, 600 })));
+        QCOMPARE(m_boxes, QStringList { "Incorrect aspect ratio. Picture may be deformed" });
+        QTest::qWait(20);
+        QVERIFY(m_dlg->PictureFrame().isEmpty());
+        m_answer = QMessageBox::Yes;
+        m_boxes.clear();
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("wide2.jpg"), { 800, 600 })));
+        QCOMPARE(m_boxes.size(), 1);
+        AnswerFraming(true, {});
+        QTRY_VERIFY(!m_dlg->PictureFrame().isEmpty());
+        QVERIFY(std::abs(m_dlg->PictureFrame().width() - m_dlg->PictureFrame().height() * 35.0 / 45) <= 1);
+    }
+
     // The framing window's frame becomes the part of the picture that shows, prints and previews; it turns
     // with the picture, stays through greyscale and sepia, follows a new format, and goes with "Restore
     // original picture" and another picture.
@@ -542,8 +558,7 @@ private slots:
         m_dlg->rot_btnClick();
         m_dlg->Sepia1Click();
         QCOMPARE(m_dlg->PictureFrame(), frame);
-        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
-        formats->setCurrentIndex(69);  // 2 x 2 in: square
+        m_dlg->SelectFormat(69);  // 2 x 2 in: square
         m_dlg->format_cmbChange();
         QCOMPARE(m_dlg->PictureFrame().width(), m_dlg->PictureFrame().height());
         QVERIFY(frame.contains(m_dlg->PictureFrame()));
@@ -668,7 +683,7 @@ private slots:
 private:
     // A started main window with a preview, on a page of `metrics`.
     void Start(platform::PageMetrics metrics = kA4At300, bool failing = false, const QString& program = {},
-        std::function<bool(platform::Printer&, QWidget*)> choosePrinter = {})
+        std::function<bool(platform::Printer&, QWidget*, const QString&)> choosePrinter = {})
     {
         m_environment = Environment(*m_user, { "TestPDF" }, {}, metrics);
         if (choosePrinter)

@@ -62,7 +62,7 @@ private slots:
             QTRY_VERIFY(dlg.Started());
             const auto* formats = dlg.findChild<QComboBox*>("format_cmb");
             QCOMPARE(formats->count(), 72);
-            QCOMPARE(formats->currentIndex(), selected);
+            QCOMPARE(dlg.FormatIndex(), selected);
             QCOMPARE(ReadProductSetting("PicFormatIdx"), QString::number(selected));
             QVERIFY(dlg.windowTitle().startsWith("Brevlin v"));
             QCOMPARE(dlg.findChild<QLabel*>("printer_pnl")->text(), QString("TestPDF"));
@@ -100,16 +100,23 @@ private slots:
                                      : "40 x 50 mm (Albania)")));
     }
 
-    void noPrinterSaysSoAndCloses()
+    // Without a printer the window says so once and stays: pictures load and sheets are laid out for a lab.
+    void noPrinterSaysSoAndStays()
     {
         User user(true);
         TMainDlg dlg(Environment(user, {}));
         dlg.show();
-        QTRY_VERIFY(!dlg.isVisible());
-        QCOMPARE(m_boxes.size(), 1);
-        QVERIFY(m_boxes[0].startsWith("No printer found !"));
-        QVERIFY(!dlg.Started());
-        QVERIFY(dlg.SheetPrinter() == nullptr);
+        QTRY_VERIFY(dlg.Started());
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(m_boxes, QStringList { "No printer found ! Brevlin needs at least a printer to be present. Please install a printer." });
+        QVERIFY(!dlg.PrinterAvailable());
+        QVERIFY(dlg.SheetPrinter() != nullptr);
+        QVERIFY(dlg.SheetPrinter()->Capacity() > 0);
+        QVERIFY(LogMessages(dlg).contains("0 printer(s) found"));
+        // Its format still works, by its catalogue index.
+        dlg.SelectFormat(69);
+        dlg.format_cmbChange();
+        QCOMPARE(dlg.SheetPrinter()->Size(), (PhotoSize { 2, 2, true }));
     }
 
     void portableRoundTrip_data()
@@ -137,7 +144,7 @@ private slots:
             QCOMPARE(ReadProductSetting("PicFormatIdx"), QString("67"));
             dlg.show();
             QTRY_VERIFY(dlg.Started());
-            dlg.findChild<QComboBox*>("format_cmb")->setCurrentIndex(13);
+            dlg.SelectFormat(13);
             dlg.format_cmbChange();
             dlg.close();
             // Exported, then removed from the store.
@@ -270,8 +277,7 @@ private slots:
             dlg.SetForms(&settings, &preview, &about);
             dlg.show();
             QTRY_VERIFY(dlg.Started());
-            auto* formats = dlg.findChild<QComboBox*>("format_cmb");
-            formats->setCurrentIndex(4);
+            dlg.SelectFormat(4);
             dlg.format_cmbChange();
             QCOMPARE(printNow(dlg), QString("Print Now"));
             TLangList* langue = dlg.langue();
@@ -289,7 +295,7 @@ private slots:
         dlg.show();
         QTRY_VERIFY(dlg.Started());
         QCOMPARE(printNow(dlg), QString("Imprimer"));
-        QCOMPARE(dlg.findChild<QComboBox*>("format_cmb")->currentIndex(), 4);
+        QCOMPARE(dlg.FormatIndex(), 4);
         QVERIFY(dlg.findChild<QComboBox*>("format_cmb")->currentText().contains("Autriche"));
     }
 

@@ -268,7 +268,7 @@ int RunCopy(int argc, char** argv)
     environment.openPrinter = [](const QString& name) -> std::unique_ptr<platform::Printer> {
         return std::make_unique<platform::VirtualPage>(kA4At300, name);
     };
-    environment.choosePrinter = [](platform::Printer&, QWidget*) { return false; };
+    environment.choosePrinter = [](platform::Printer&, QWidget*, const QString&) { return false; };
     environment.launcher = std::make_shared<platform::RecordingLauncher>();
     TMainDlg mainDlg(environment);
     TSettingsDlg settingsDlg(&mainDlg);
@@ -277,9 +277,8 @@ int RunCopy(int argc, char** argv)
     mainDlg.SetForms(&settingsDlg, &previewDlg, &aboutDlg);
     CloseOnTerminationRequest(mainDlg);
 
-    auto* formats = mainDlg.findChild<QComboBox*>("format_cmb");
     const auto pick = [&](int index) {
-        formats->setCurrentIndex(index);
+        mainDlg.SelectFormat(index);
         mainDlg.format_cmbChange();
     };
     QFile input;
@@ -461,9 +460,8 @@ private slots:
         if (!fullMedium)
             REQUIRE_READ_ONLY(m_user->programFolder);
         Start(Environment(*m_user, { "TestPDF" }));
-        auto* formats = m_dlg->findChild<QComboBox*>("format_cmb");
-        QCOMPARE(formats->currentIndex(), 5);
-        formats->setCurrentIndex(7);
+        QCOMPARE(m_dlg->FormatIndex(), 5);
+        m_dlg->SelectFormat(7);
         m_dlg->format_cmbChange();
         {
             // Room for a few bytes only: the file would be cut short.

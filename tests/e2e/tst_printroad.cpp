@@ -39,10 +39,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dlg.Started(), 20000);
         QCOMPARE(dlg.SheetPrinter()->Printer().Name(), QString("TestPDF"));
 
-        auto* formats = dlg.findChild<QComboBox*>("format_cmb");
-        const int unitedStates = formats->findText("2 x 2 in (United States)");
-        QVERIFY(unitedStates >= 0);
-        formats->setCurrentIndex(unitedStates);
+        dlg.SelectFormat(69);  // 2 x 2 in, United States
         dlg.format_cmbChange();
         SetOpenDialogAnswerer([&picture](QFileDialog&) -> std::optional<QStringList> { return QStringList { picture }; });
         dlg.findChild<QPushButton*>("JvBitBtn1")->click();
