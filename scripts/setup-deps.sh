@@ -2,7 +2,8 @@
 # Installs, from Debian's own packages, whatever Brevlin needs to build, run and test that is missing.
 set -euo pipefail
 
-# Build: compiler, CMake and Ninja, Qt 6 (widgets, printing, network, tests), libjpeg-turbo, zlib, SQLite.
+# Build: compiler, CMake and Ninja, Qt 6 (widgets, printing, network, tests), libjpeg-turbo, zlib, SQLite, and
+# the libraries that read PNG, TIFF, WebP and HEIF pictures (heif-enc makes the tests' HEIC files).
 # Run and test: the SVG plugins that draw the buttons' pictures, the CUPS scheduler with the virtual PDF
 # printer, poppler to rasterise printed PDFs, a font for PDF pages, Xvfb for a screenshot on machines
 # without a display, openssl to make the update check's test certificates, gettext to check the
@@ -13,7 +14,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config scdoc
     qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev qt6-translations-l10n fonts-urw-base35
-    libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev
+    libjpeg62-turbo-dev zlib1g-dev libsqlite3-dev libpng-dev libtiff-dev libwebp-dev libheif-dev libheif-examples
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils fonts-dejavu-core
     libqt6svg6 xvfb xauth openssl gettext groff-base
     libdlib-dev libdlib-data python3-skimage python-matplotlib-data
