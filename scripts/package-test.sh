@@ -48,6 +48,13 @@ appstreamcli validate --no-net /usr/share/metainfo/net.quillmoor.brevlin.metainf
 for page in brevlin brevlin-sheet brevlin-spk; do
     [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man $page does not find the installed page"
 done
+# The help page in every shipped language: English as help.htm, the others as help-<catalogue>.htm.
+for catalogue in "$root"/translations/*.po; do
+    language=$(basename "$catalogue" .po)
+    page=/usr/share/brevlin/help-$language.htm
+    [ "$language" != en ] || page=/usr/share/brevlin/help.htm
+    cmp -s "$page" "$root/data/$(basename "$page")" || fail "$page is not the help page of data/"
+done
 
 formats=$(/usr/bin/brevlin-sheet formats)
 count=$(wc -l <<<"$formats")
