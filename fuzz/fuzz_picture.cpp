@@ -1,6 +1,7 @@
-// Fuzz target: the picture loader, JPEG and Windows bitmaps. Every input gives either a picture within the
-// pixel limit or one clear sentence; a header that claims more pixels is refused before the pixels are
-// allocated (the fuzzer runs with a memory limit that such an allocation would break).
+// Fuzz target: the picture loader, every kind it reads (JPEG, Windows bitmaps, PNG, TIFF, WebP, HEIF), each
+// reached through its first bytes. Every input gives either an opaque picture within the pixel limit or one
+// clear sentence; a header that claims more pixels is refused before the pixels are allocated (the fuzzer runs
+// with a memory limit that such an allocation would break).
 #include "FuzzSupport.h"
 
 #include "sheet/PictureFile.h"

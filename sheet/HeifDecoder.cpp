@@ -70,6 +70,21 @@ Context ReadHeif(QByteArrayView data, heif_error& error)
     return context;
 }
 
+// The picture's size as shown and as stored before its edges were cropped: either above kMaxPicturePixels is
+// too large.
+QString SizeProblem(const heif_image_handle* handle)
+{
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    const int storedWidth = heif_image_handle_get_ispe_width(handle);
+    const int storedHeight = heif_image_handle_get_ispe_height(handle);
+    if (AbovePixelLimit(storedWidth, storedHeight))
+        return TooLargeError(storedWidth, storedHeight);
+    if (AbovePixelLimit(width, height))
+        return TooLargeError(width, height);
+    return {};
+}
+
 }  // namespace
 
 QString HeifHeaderProblem(QByteArrayView head)
@@ -82,11 +97,7 @@ QString HeifHeaderProblem(QByteArrayView head)
     if (!context || heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok)
         return {};
     const Handle handle(primary);
-    const int width = heif_image_handle_get_width(primary);
-    const int height = heif_image_handle_get_height(primary);
-    if (int64_t(width) * height > kMaxPicturePixels)
-        return TooLargeError(width, height);
-    return {};
+    return SizeProblem(primary);
 }
 
 PictureResult DecodeHeif(QByteArrayView data, const std::atomic<bool>* cancel)
@@ -99,14 +110,16 @@ PictureResult DecodeHeif(QByteArrayView data, const std::atomic<bool>* cancel)
     if (error = heif_context_get_primary_image_handle(context.get(), &primary); error.code != heif_error_Ok)
         return { {}, ErrorSentence(error) };
     const Handle handle(primary);
-    const int width = heif_image_handle_get_width(primary);
-    const int height = heif_image_handle_get_height(primary);
-    if (width <= 0 || height <= 0)
+    if (const QString problem = SizeProblem(primary); !problem.isEmpty())
+        return { {}, problem };
+    // A picture made of tiles gives the size of the whole in its own data: no larger than the file announced,
+    // and its tiles no larger than that but for the rounding up of coded pictures to whole coding blocks.
+    constexpr int kLargestCodingBlock = 64;
+    const int side = std::max({ heif_image_handle_get_width(primary), heif_image_handle_get_height(primary),
+        heif_image_handle_get_ispe_width(primary), heif_image_handle_get_ispe_height(primary) });
+    if (side <= 0)
         return { {}, DamagedError(QString::fromLatin1(kKind)) };
-    if (int64_t(width) * height > kMaxPicturePixels)
-        return { {}, TooLargeError(width, height) };
-    // A picture made of tiles gives the size of the whole in its own data: no larger than the file announced.
-    heif_context_set_maximum_image_size_limit(context.get(), std::max(width, height) + 1);
+    heif_context_set_maximum_image_size_limit(context.get(), side + kLargestCodingBlock + 1);
     if (IsCancelled(cancel))
         return { {}, CancelledError() };
 
@@ -131,7 +144,7 @@ PictureResult DecodeHeif(QByteArrayView data, const std::atomic<bool>* cancel)
     const int decodedHeight = heif_image_get_height(decoded, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!pixels || decodedWidth <= 0 || decodedHeight <= 0 || int64_t(decodedWidth) * decodedHeight > kMaxPicturePixels)
+    if (!pixels || decodedWidth <= 0 || decodedHeight <= 0 || AbovePixelLimit(decodedWidth, decodedHeight))
         return { {}, DamagedError(QString::fromLatin1(kKind)) };
     if (heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
         return { {}, UnsupportedError(QString::fromLatin1(kKind)) };

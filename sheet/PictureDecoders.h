@@ -40,6 +40,13 @@ std::optional<uint32_t> TiffTagValue(const uint8_t* tiff, size_t size, uint16_t 
 // files may or may not.
 std::optional<int> EmbeddedExifOrientation(const uint8_t* data, size_t size);
 
+// True when a picture of `width` x `height` pixels is above kMaxPicturePixels; sides of up to 2^32 each, as
+// headers state them, are judged without overflow.
+inline bool AbovePixelLimit(int64_t width, int64_t height)
+{
+    return width > kMaxPicturePixels || height > kMaxPicturePixels || width * height > kMaxPicturePixels;
+}
+
 // A 16-bit and a 32-bit number in either byte order.
 inline uint16_t ReadUint16(const uint8_t* p, bool bigEndian)
 {

@@ -81,7 +81,7 @@ bool ReadPng(png_structp png, png_infop info, PngDecoding& decoding)
 
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (int64_t(width) * height > kMaxPicturePixels)
+    if (AbovePixelLimit(width, height))
         png_error(png, "too large");
     png_set_expand(png);  // palette to colour, 1, 2 and 4 bits to 8, a transparent colour to alpha
     png_set_scale_16(png);
@@ -127,7 +127,7 @@ QString PngHeaderProblem(QByteArrayView head, int64_t fileBytes)
     const auto* header = reinterpret_cast<const uint8_t*>(head.data()) + 16;
     const int64_t width = BigEndian32(header);
     const int64_t height = BigEndian32(header + 4);
-    if (width * height > kMaxPicturePixels)
+    if (AbovePixelLimit(width, height))
         return TooLargeError(width, height);
     int channels = 0;
     switch (header[9]) {

@@ -127,7 +127,7 @@ PictureResult ReadTiffPicture(TIFF* tiff, TiffSource& source, const std::atomic<
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0)
         return { {}, DamagedError(QString::fromLatin1(kKind)) };
-    if (int64_t(width) * height > kMaxPicturePixels)
+    if (AbovePixelLimit(width, height))
         return { {}, TooLargeError(width, height) };
     if (StripsPastTheEnd(tiff, uint64_t(source.data.size())))
         return { {}, IncompleteError() };
@@ -189,7 +189,7 @@ QString TiffHeaderProblem(QByteArrayView head, int64_t)
     const auto size = size_t(head.size());
     const std::optional<uint32_t> width = TiffTagValue(tiff, size, TIFFTAG_IMAGEWIDTH);
     const std::optional<uint32_t> height = TiffTagValue(tiff, size, TIFFTAG_IMAGELENGTH);
-    if (width && height && int64_t(*width) * *height > kMaxPicturePixels)
+    if (width && height && AbovePixelLimit(*width, *height))
         return TooLargeError(*width, *height);
     const std::optional<uint32_t> subfile = TiffTagValue(tiff, size, TIFFTAG_SUBFILETYPE);
     if ((subfile && (*subfile & FILETYPE_REDUCEDIMAGE)) || TiffTagValue(tiff, size, TIFFTAG_DNGVERSION))

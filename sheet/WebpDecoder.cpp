@@ -53,7 +53,7 @@ QString WebpHeaderProblem(QByteArrayView head)
     WebPBitstreamFeatures features {};
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(head.data()), size_t(head.size()), &features) != VP8_STATUS_OK)
         return {};
-    if (int64_t(features.width) * features.height > kMaxPicturePixels)
+    if (AbovePixelLimit(features.width, features.height))
         return TooLargeError(features.width, features.height);
     return {};
 }
@@ -69,7 +69,7 @@ PictureResult DecodeWebp(QByteArrayView data, const std::atomic<bool>* cancel)
         return { {}, StatusError(status) };
     const int width = config.input.width;
     const int height = config.input.height;
-    if (int64_t(width) * height > kMaxPicturePixels)
+    if (AbovePixelLimit(width, height))
         return { {}, TooLargeError(width, height) };
     if (config.input.has_animation)
         return { {}, UnsupportedError(QString::fromLatin1(kKind)) };

@@ -601,6 +601,10 @@ private slots:
         const QByteArray stored = HeifFromPng(Png(picture, 6));
         QVERIFY(!stored.isEmpty());
         CheckUpright(DecodePicture(stored), QSize(64, 32), kRed, kGreen);
+        // A picture smaller than the block its coding rounds it up to.
+        const QByteArray small = HeifFromPng(Png(Quadrants(20, 12)));
+        QVERIFY(!small.isEmpty());
+        CheckUpright(DecodePicture(small), QSize(20, 12), kRed, kGreen);
         // Ten bits a sample, from a 16-bit PNG.
         const QByteArray deep = HeifFromPng(EncodePng(PngOf(64, 32, 16), RowsOf(picture, false, 16)));
         QVERIFY(!deep.isEmpty());
@@ -688,6 +692,10 @@ private slots:
         QTest::newRow("PNG header of 100000 x 100000")
             << ForgedPng(100000, 100000, QByteArray(100, '\0'))
             << QStringLiteral("The picture is too large: 100000 x 100000 pixels (at most 100 megapixels).") << true;
+        QTest::newRow("PNG header of 3806520034 x 2684354560")
+            << ForgedPng(3806520034u, 2684354560u, QByteArray(100, '\0'))
+            << QStringLiteral("The picture is too large: 3806520034 x 2684354560 pixels (at most 100 megapixels).")
+            << true;
         // 9000 x 9000 is under the limit, but 243 MB of rows cannot come out of a few bytes.
         QTest::newRow("PNG header of 9000 x 9000 over a few bytes")
             << ForgedPng(9000, 9000, QByteArray(100, '\0')) << incomplete << true;
