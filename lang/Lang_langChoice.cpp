@@ -197,7 +197,8 @@ void TLanguageChoice::LanguageAfterSwitch()
     }
     if (m_savedAfterSwitch)
         m_savedAfterSwitch(this);
-    ShowCurrent();
+    m_headerLabel->setText(QStringLiteral("  ") + m_list->CurrentHeaderName());
+    m_innerList->viewport()->update();
 }
 
 void TLanguageChoice::InnerListClick()
@@ -220,7 +221,8 @@ void TLanguageChoice::InnerListClick()
         QApplication::restoreOverrideCursor();
     if (!m_list)
         return;
-    ShowCurrent();
+    m_headerLabel->setText(m_list->CurrentHeaderName());
+    m_innerList->viewport()->update();
     if (!failed && m_onClick)
         m_onClick(this);
 }
@@ -247,32 +249,34 @@ void TLanguageChoice::DrawRow(
     const QListWidgetItem* item = m_innerList->item(index);
     if (!item)
         return;
-    const bool current = index == m_list->LanguageIndex();
-    QString text = item->text();
-    if (current) {
+    const QString text = RowCaption(index);
+    if (index == m_list->LanguageIndex()) {
         QFont bold = painter.font();
         bold.setBold(true);
         painter.setFont(bold);
-        text += QStringLiteral("  \u2713");
     }
     const QFontMetrics metrics = painter.fontMetrics();
     painter.setPen(textColor);
     painter.drawText(QPoint(left + width + 12, (top + bottom - metrics.height()) / 2 + metrics.ascent()), text);
 }
 
+QString TLanguageChoice::RowCaption(int index) const
+{
+    const QListWidgetItem* item = m_innerList->item(index);
+    if (!item)
+        return {};
+    return m_list && index == m_list->LanguageIndex() ? item->text() + QStringLiteral("  \u2713") : item->text();
+}
+
 void TLanguageChoice::ShowCurrent()
 {
     if (!m_list)
         return;
-    const int index = m_list->LanguageIndex();
-    {
-        const QSignalBlocker quiet(m_innerList);
-        m_innerList->setCurrentRow(index);
-    }
-    // Before any language file is read (the first start, in English) the header names the row itself.
+    // Before any language file is read (the first start, in English) the header names the language's row.
     QString header = m_list->CurrentHeaderName();
-    if (header.isEmpty() && m_innerList->item(index))
-        header = m_innerList->item(index)->text();
-    m_headerLabel->setText(QStringLiteral("  ") + header);
+    if (const QListWidgetItem* item = m_innerList->item(m_list->LanguageIndex()); header.isEmpty() && item)
+        header = item->text();
+    if (!header.isEmpty())
+        m_headerLabel->setText(QStringLiteral("  ") + header);
     m_innerList->viewport()->update();
 }

@@ -47,6 +47,8 @@ public:
     void LanguageAfterSwitch();
     // The user picked the selected row: switches the list to it and shows the language's name.
     void InnerListClick();
+    // The text row `index` shows: its language's name, with a check mark for the language the program speaks.
+    QString RowCaption(int index) const;
     // Shows the language the program speaks now: its row current and marked, its name in the header.
     void ShowCurrent();
     // Draws row `index` into `rect` with `background` and `textColor` (the canvas colours of a selected or

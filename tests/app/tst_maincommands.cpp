@@ -116,7 +116,7 @@ private slots:
     {
         Start();
         // A name outside any 8-bit code page, chosen in the open dialog.
-        const QString chosen = WritePicture(m_user->home.filePath("Фото été 照片.jpg"), { 300, 400 });
+        const QString chosen = WritePicture(m_user->home.filePath("Фото été 照片.jpg"), { 350, 450 });
         SetOpenDialogAnswerer([&](QFileDialog& dialog) -> std::optional<QStringList> {
             [&] { QVERIFY(dialog.nameFilters().join(';').contains("*.jpg *.jpeg")); }();
             return QStringList { chosen };
@@ -124,7 +124,7 @@ private slots:
         m_dlg->open_btnClick();
         const QString workFile = m_user->DataFolder() + "Brevlin.jpg";
         QCOMPARE(m_dlg->WorkFile(), workFile);
-        QCOMPARE(Picture().size(), QSize(300, 400));
+        QCOMPARE(Picture().size(), QSize(350, 450));
         const QFile::Permissions permissions = QFile::permissions(workFile);
         QVERIFY(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner));
         QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
@@ -241,12 +241,12 @@ private slots:
         Start();
         const QString file = m_user->home.filePath("phone.jpg");
         {
-            QImage picture(6000, 8400, QImage::Format_RGB32);
+            QImage picture(6300, 8100, QImage::Format_RGB32);
             picture.fill(QColor(90, 140, 200));
             QVERIFY(picture.save(file, "JPEG", 80));
         }
         QVERIFY(m_dlg->LoadPicture(file));
-        QCOMPARE(Picture().size(), QSize(6000, 8400));
+        QCOMPARE(Picture().size(), QSize(6300, 8100));
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -262,7 +262,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         Start();
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("good.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("good.jpg"), { 350, 450 })));
         const QString bad = m_user->home.filePath("bad.jpg");
         if (!content.isEmpty()) {
             QFile file(bad);
@@ -272,31 +272,31 @@ private slots:
         QVERIFY(!m_dlg->LoadPicture(bad));
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(!m_boxes[0].isEmpty());
-        QCOMPARE(Picture().size(), QSize(300, 400));
+        QCOMPARE(Picture().size(), QSize(350, 450));
         // The working copy is still the good picture: going back to it works.
         m_dlg->Restoreoriginalpicture1Click();
-        QCOMPARE(Picture().size(), QSize(300, 400));
+        QCOMPARE(Picture().size(), QSize(350, 450));
         QCOMPARE(m_boxes.size(), 1);
     }
 
     void restoreBringsBackTheLastPictureLoaded()
     {
         Start();
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("a.jpg"), { 300, 400 })));
-        const QString second = WritePicture(m_user->home.filePath("b.jpg"), { 150, 200 }, Qt::blue);
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("a.jpg"), { 350, 450 })));
+        const QString second = WritePicture(m_user->home.filePath("b.jpg"), { 175, 225 }, Qt::blue);
         QVERIFY(m_dlg->LoadPicture(second));
         QVERIFY(m_dlg->LoadPicture(second));
         m_dlg->rot_btnClick();
-        QCOMPARE(Picture().size(), QSize(200, 150));
+        QCOMPARE(Picture().size(), QSize(225, 175));
         m_dlg->Restoreoriginalpicture1Click();
-        QCOMPARE(Picture().size(), QSize(150, 200));
+        QCOMPARE(Picture().size(), QSize(175, 225));
         QCOMPARE(Picture().pixel(75, 100), LoadPictureFile(second).picture.pixel(75, 100));
     }
 
     void adjustmentsStartFromTheLoadedPicture()
     {
         Start();
-        const QString file = WritePicture(m_user->home.filePath("p.bmp"), { 300, 400 });
+        const QString file = WritePicture(m_user->home.filePath("p.bmp"), { 350, 450 });
         QVERIFY(m_dlg->LoadPicture(file));
         const QImage loaded = LoadPictureFile(file).picture;
         // Greyscale after a rotation is the unrotated picture in grey; sepia after greyscale is the sepia of
@@ -333,7 +333,8 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QSize>("shown");
         QTest::newRow("three files: the first") << QStringList { "one.jpg", "two.jpg", "three.jpg" } << QSize(100, 130);
-        QTest::newRow("a PNG file") << QStringList { "photo.png" } << QSize(119, 157);
+        // The file is looked at, not its name: a JPEG called .png opens.
+        QTest::newRow("a JPEG named .png") << QStringList { "photo.png" } << QSize(100, 130);
         QTest::newRow("capital extension") << QStringList { "PHOTO.JPEG" } << QSize(100, 130);
     }
 
@@ -395,7 +396,7 @@ private slots:
     void printingGoesThroughThePreview()
     {
         Start();
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 350, 450 })));
         m_dlg->findChild<QSlider*>("num_trk")->setValue(4);
         auto& page = dynamic_cast<platform::VirtualPage&>(m_dlg->SheetPrinter()->Printer());
         // Closed with its window button: nothing printed.
@@ -465,7 +466,7 @@ private slots:
     void aFailedJobIsReported()
     {
         Start(kA4At300, true);
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("p.jpg"), { 350, 450 })));
         Answer(true);
         m_dlg->print_btnClick();
         QCOMPARE(m_boxes, QStringList { "The print job could not be sent to Broken" });
@@ -487,7 +488,7 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, after);
         m_dialogShown = 0;
-        Start(kA4At300, false, {}, [this](platform::Printer& printer, QWidget*) {
+        Start(kA4At300, false, {}, [this](platform::Printer& printer, QWidget*, const QString&) {
             ++m_dialogShown;
             dynamic_cast<platform::VirtualPage&>(printer).SetMetrics({ 1700, 2400, 40, 40, 300, 300 });
             return true;
@@ -568,7 +569,7 @@ private slots:
         AnswerFraming(true, {});
         m_dlg->Frametheface1Click();
         QVERIFY(!m_dlg->PictureFrame().isEmpty());
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("other.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("other.jpg"), { 350, 450 })));
         QVERIFY(m_dlg->PictureFrame().isEmpty());
     }
 

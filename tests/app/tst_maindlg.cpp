@@ -287,8 +287,12 @@ private slots:
             // Every window at once, the format labels rebuilt, the selection kept.
             QCOMPARE(printNow(dlg), QString("Imprimer"));
             QCOMPARE(printNow(preview), QString("Imprimer"));
-            QCOMPARE(formats->currentIndex(), 4);
-            QVERIFY2(formats->itemText(4).contains("Autriche"), qPrintable(formats->itemText(4)));
+            // Sorted by the French names, each row the country then its size; the stored index unchanged.
+            const auto* formats = dlg.findChild<QComboBox*>("format_cmb");
+            QCOMPARE(dlg.FormatIndex(), 4);
+            QCOMPARE(formats->currentText(), QString("Autriche \u2014 35 x 45 mm"));
+            QCOMPARE(formats->itemText(0), QString("Afrique du Sud \u2014 35 x 45 mm"));
+            QCOMPARE(formats->itemText(formats->findData(69)), QString("\u00C9tats-Unis \u2014 2 x 2 po"));
             dlg.close();
         }
         TMainDlg dlg(Environment(user, { "TestPDF" }));

@@ -7,6 +7,8 @@
 #include "tests/lang/LangListFixture.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QListWidget>
 
 using namespace langfixture;
@@ -64,6 +66,61 @@ private slots:
         QCOMPARE(program.label->text(), QStringLiteral("Hallo"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Einstellungen"));
         QCOMPARE(program.lastSender, dialog.LanguageChoice1());
+        QCOMPARE(Folders::Stored(), 0x0407);
+    }
+
+    // A pick switches at once; Cancel brings back the language shown when the window opened, OK keeps the pick.
+    void cancelGoesBackOkKeeps()
+    {
+        Folders folders;
+        for (const auto& [code, hello] : { std::pair { 0x040C, "Bonjour" }, std::pair { 0x0407, "Hallo" } }) {
+            LanguageFile file;
+            file.description.revision = 4;
+            file.description.languageCode = quint16(code);
+            file.description.headerName = QString::fromLatin1(hello);
+            LanguageBlock label;
+            label.path = QStringLiteral("MainDlg.caption_lbl");
+            label.caption = { QString::fromLatin1(hello), true };
+            file.blocks = { label };
+            QVERIFY(WriteLanguageFile(folders.FileOf(code), file));
+        }
+        ProgramForm program(folders);
+        program.list->Loaded();
+        const auto rowOf = [&](quint32 code) {
+            const auto& entries = program.list->Languages();
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                if ((entries[i].code & 0xFFFF) == code)
+                    return int(i);
+            return -1;
+        };
+        TSettingsDlg dialog(program.form.get());
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttons_box"));
+        QVERIFY(buttons);
+        QListWidget* rows = dialog.LanguageChoice1()->InnerList();
+        const auto pick = [&](quint32 code) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(rowOf(code))).center());
+        };
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        pick(0x040C);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(program.label->text(), QStringLiteral("Bonjour"));
+        const auto pickGerman = [&] {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.LanguageChoice1()->HeaderLabel()->text(), QStringLiteral("  Bonjour"));
+            pick(0x0407);
+            QCOMPARE(program.label->text(), QStringLiteral("Hallo"));
+        };
+        pickGerman();
+        buttons->button(QDialogButtonBox::Cancel)->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(program.label->text(), QStringLiteral("Bonjour"));
+        QCOMPARE(Folders::Stored(), 0x040C);
+        pickGerman();
+        buttons->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(program.label->text(), QStringLiteral("Hallo"));
         QCOMPARE(Folders::Stored(), 0x0407);
     }
 

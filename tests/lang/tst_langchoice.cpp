@@ -101,7 +101,13 @@ private slots:
                 QStringLiteral("Deutsch [3.7.4.12] - Deutschland"), QStringLiteral("Italiano [3.7.4.12] - Italia") }));
         QCOMPARE(fixture.choice->InnerList()->item(1)->data(Qt::UserRole).toUInt(), 0x0407u);
         QCOMPARE(fixture.choice->InnerList()->currentRow(), -1);
-        QCOMPARE(fixture.choice->HeaderLabel()->text(), QString());
+        // The language spoken now is named in the header and marked in its row from the start.
+        const int current = fixture.choice->LanguageList()->LanguageIndex();
+        QVERIFY(current >= 0);
+        const QString name = fixture.choice->InnerList()->item(current)->text();
+        QCOMPARE(fixture.choice->HeaderLabel()->text(), "  " + name);
+        QCOMPARE(fixture.choice->RowCaption(current), name + "  \u2713");
+        QCOMPARE(fixture.choice->RowCaption((current + 1) % 3), fixture.choice->InnerList()->item((current + 1) % 3)->text());
         QCOMPARE(fixture.RowRect(0).height(), 32);
 
         fixture.choice->SetLanguageList(nullptr);

@@ -36,6 +36,30 @@ class TestFraming : public QObject {
     Q_OBJECT
 
 private slots:
+    // A stretch of more than 2 % either way deforms a face visibly; not a proportion at all counts as deformed.
+    void aspectDiffers_data()
+    {
+        QTest::addColumn<double>("picture");
+        QTest::addColumn<double>("photo");
+        QTest::addColumn<bool>("differs");
+        QTest::newRow("same") << 35.0 / 45 << 35.0 / 45 << false;
+        QTest::newRow("1.9 % wider") << 35.0 / 45 * 1.019 << 35.0 / 45 << false;
+        QTest::newRow("2.1 % wider") << 35.0 / 45 * 1.021 << 35.0 / 45 << true;
+        QTest::newRow("2.1 % narrower") << 35.0 / 45 * 0.979 << 35.0 / 45 << true;
+        QTest::newRow("9.7 % wider, once let through") << 35.0 / 45 * 1.097 << 35.0 / 45 << true;
+        QTest::newRow("square on square") << 1.0 << 1.0 << false;
+        QTest::newRow("no picture") << 0.0 << 1.0 << true;
+        QTest::newRow("not a number") << std::nan("") << 1.0 << true;
+    }
+
+    void aspectDiffers()
+    {
+        QFETCH(double, picture);
+        QFETCH(double, photo);
+        QFETCH(bool, differs);
+        QCOMPARE(AspectDiffers(picture, photo), differs);
+    }
+
     void proposalMeetsTheRule_data()
     {
         QTest::addColumn<int>("rule");  // 0: 35 x 45 mm, 1: 2 x 2 in

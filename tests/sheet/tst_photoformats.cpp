@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <QHash>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -52,6 +55,47 @@ private slots:
         const auto format = ParseFormatLabel(labels[index]);
         QVERIFY(format);
         QCOMPARE(SheetSizeMm(*format), (SizeMm { widthMm, heightMm }));
+    }
+
+    // The window's list: every catalogue index once, by the country's name as the language sorts it (an
+    // umlaut among its letter, not after Z), the size after it with the language's inch unit.
+    void formatListByCountry()
+    {
+        const QHash<QString, QString> german { { "Austria", "\u00D6sterreich" }, { "Zimbabwe", "Simbabwe" },
+            { "United States", "Vereinigte Staaten" }, { "Albania", "Albanien" } };
+        const auto translate = [&](const QString& text) { return german.value(text, text); };
+        const QList<FormatListRow> rows = FormatListByCountry(translate, "Zoll", QLocale(QLocale::German));
+        QCOMPARE(rows.size(), kFormatCount);
+        QList<int> indexes;
+        for (const FormatListRow& row : rows)
+            indexes << row.index;
+        std::sort(indexes.begin(), indexes.end());
+        for (int i = 0; i < kFormatCount; ++i)
+            QCOMPARE(indexes[i], i);
+        const auto rowOf = [&](int index) {
+            return std::find_if(rows.begin(), rows.end(), [index](const FormatListRow& r) { return r.index == index; });
+        };
+        QCOMPARE(rowOf(4)->text, QString("\u00D6sterreich \u2014 35 x 45 mm"));
+        QCOMPARE(rowOf(69)->text, QString("Vereinigte Staaten \u2014 2 x 2 Zoll"));
+        QCOMPARE(rowOf(17)->text, QString("Colombia \u2014 1,5 x 2,5 Zoll"));
+        // Österreich after Norway and before Pakistan; Simbabwe among the S, not last.
+        QVERIFY(rowOf(48) < rowOf(4) && rowOf(4) < rowOf(49));
+        QVERIFY(rowOf(71) < rowOf(60));
+        QCOMPARE(rows.first().index, 0);
+        // The two Turkish formats keep catalogue order.
+        QVERIFY(rowOf(66) < rowOf(67));
+    }
+
+    void catalogueFormatByIndex()
+    {
+        for (int i = 0; i < kFormatCount; ++i) {
+            const auto format = CatalogueFormat(i);
+            QVERIFY(format);
+            QCOMPARE(format->label, BuildFormatLabels(Same)[i]);
+        }
+        QCOMPARE(CatalogueFormat(69)->unit, QString("in"));
+        QVERIFY(!CatalogueFormat(-1));
+        QVERIFY(!CatalogueFormat(kFormatCount));
     }
 
     void everyEntryParsesAndMaskOnlyFor35x45mm()
