@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTextBrowser>
 
 namespace {
@@ -32,6 +33,30 @@ bool IsHelpPage(const QUrl& url, const QUrl& current)
         && file.absoluteDir() == QFileInfo(current.toLocalFile()).absoluteDir();
 }
 
+// The program's own renderer draws no gradients: the page's light header text would stand on the light page.
+// The header takes the colours of the headings instead, after the page's own rules so that they win.
+const QString kOwnRendererStyle = QStringLiteral(
+    "<style>header, header h1 { color: #24496f; } header p { color: #627384; }</style>\n");
+
+// A browser that reads the help pages with the header's colours made readable for it.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QVariant resource = QTextBrowser::loadResource(type, name);
+        if (type != QTextDocument::HtmlResource || resource.typeId() != QMetaType::QByteArray)
+            return resource;
+        const QByteArray bytes = resource.toByteArray();
+        QString page = QStringDecoder::decoderForHtml(bytes).decode(bytes);
+        const qsizetype head = page.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+        if (head >= 0)
+            page.insert(head, kOwnRendererStyle);
+        return page;
+    }
+};
+
 } // namespace
 
 QString HelpPageOfLanguage(const QString& folder, quint32 languageCode)
@@ -49,10 +74,9 @@ HelpWindow::HelpWindow(platform::Launcher& launcher, Translate translate, QWidge
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
         | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(true);
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new HelpBrowser(this);
     m_browser->setObjectName(QStringLiteral("page_brw"));
     // Every link comes to FollowLink: the browser alone would try to show a web address as a page.
     m_browser->setOpenLinks(false);
@@ -123,8 +147,11 @@ HelpWindow* ShowHelpWindow(
     const QString& page, platform::Launcher& launcher, HelpWindow::Translate translate, QWidget* owner)
 {
     HelpWindow* window = owner ? owner->findChild<HelpWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (!window)
+    if (!window) {
         window = new HelpWindow(launcher, std::move(translate), owner);
+        // Made for the user to read and close; the next F1 makes another.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
     window->ShowPage(page);
     window->show();
     window->raise();

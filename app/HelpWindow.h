@@ -19,8 +19,7 @@ class Launcher;
 QString HelpPageOfLanguage(const QString& folder, quint32 languageCode);
 
 // Shows one help page and the pages it links to; addresses outside the help (web, mail) go to the launcher.
-// Owned by the window it was opened over; closes with Escape or its Close button and is then deleted.
-// User-interface thread only.
+// Owned by the window it was opened over; closes with Escape or its Close button. User-interface thread only.
 class HelpWindow : public QDialog {
     Q_OBJECT
 
@@ -49,6 +48,7 @@ private:
     bool m_showsPage = false; // false while the window names a page it could not read
 };
 
-// Shows `page` in the help window over `owner`, made the first time and raised afterwards.
+// Shows `page` in the help window over `owner`: made when there is none (and deleted when the user closes it),
+// else shown again and raised.
 HelpWindow* ShowHelpWindow(
     const QString& page, platform::Launcher& launcher, HelpWindow::Translate translate, QWidget* owner);

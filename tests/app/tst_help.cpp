@@ -416,6 +416,10 @@ private slots:
         QCOMPARE(window->windowTitle(), title);
         QCOMPARE(window->Browser()->source(), QUrl::fromLocalFile(path));
         QCOMPARE(window->Browser()->documentTitle(), title);
+        // The page's header is white on a gradient, which the window does not draw: its words must stay dark.
+        const QTextBlock heading = window->Browser()->document()->findBlockByNumber(0);
+        QCOMPARE(heading.text().trimmed(), QStringLiteral("Brevlin"));
+        QVERIFY(heading.begin().fragment().charFormat().foreground().color().lightness() < 128);
         QVERIFY(LogMessages(dlg).contains("Help window : " + path));
         // The log's line at start-up keeps naming the English page.
         QVERIFY(LogMessages(dlg).contains("Help page : " + user.programFolder + "/help.htm"));
