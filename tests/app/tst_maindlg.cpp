@@ -119,6 +119,58 @@ private slots:
         QCOMPARE(dlg.SheetPrinter()->Size(), (PhotoSize { 2, 2, true }));
     }
 
+    // The window grows: the photo area takes the room in the format's proportions, the controls beside and
+    // below it move with the edges; it never gets smaller than at first.
+    void aLargerWindowGivesThePhotoTheRoom()
+    {
+        User user(true);
+        TMainDlg dlg(Environment(user, { "TestPDF" }));
+        dlg.show();
+        QTRY_VERIFY(dlg.Started());
+        auto* area = dlg.findChild<QWidget*>("img");
+        auto* print = dlg.findChild<QWidget*>("print_btn");
+        auto* load = dlg.findChild<QWidget*>("JvBitBtn1");
+        const QSize first = dlg.size();
+        QCOMPARE(dlg.minimumSize(), first);
+        QCOMPARE(area->size(), QSize(151, 194));
+        const QPoint printAt = print->pos();
+        const QPoint loadAt = load->pos();
+        dlg.resize(first + QSize(300, 400));
+        QTRY_COMPARE(dlg.size(), first + QSize(300, 400));
+        QVERIFY2(area->width() > 300 && area->height() > 380, qPrintable(QString("%1 x %2").arg(area->width()).arg(area->height())));
+        QVERIFY(std::abs(area->width() * 45.0 / 35 - area->height()) <= 1);
+        QVERIFY(area->geometry().right() < dlg.findChild<QWidget*>("preview_grp")->width());
+        QCOMPARE(print->pos(), printAt + QPoint(300, 400));
+        QCOMPARE(load->pos(), loadAt + QPoint(0, 400));
+        // Another format keeps to the larger area.
+        dlg.SelectFormat(69);
+        dlg.format_cmbChange();
+        QCOMPARE(area->width(), area->height());
+        QVERIFY(area->width() > 300);
+        dlg.resize(first);
+        QTRY_COMPARE(area->size(), QSize(151, 151));
+        QCOMPARE(print->pos(), printAt);
+    }
+
+    // Typing a country's first letters in the format list finds its format, and the choice is kept by its index.
+    void typingACountryFindsItsFormat()
+    {
+        User user(true);
+        TMainDlg dlg(Environment(user, { "TestPDF" }));
+        dlg.show();
+        QTRY_VERIFY(dlg.Started());
+        auto* formats = dlg.findChild<QComboBox*>("format_cmb");
+        formats->setFocus();
+        QTest::keyClicks(formats, "United K");
+        QCOMPARE(dlg.FormatIndex(), 68);
+        QCOMPARE(formats->currentText(), QString("United Kingdom \u2014 35 x 45 mm"));
+        QCOMPARE(ReadProductSetting("PicFormatIdx"), QString("68"));
+        // The open dialog lists every kind of picture the program reads.
+        const QString filter = dlg.findChild<TWideOpenDialog*>("WOD")->Filter();
+        for (const char* pattern : { "*.jpg", "*.png", "*.tif", "*.webp", "*.heic", "*.bmp" })
+            QVERIFY2(filter.contains(pattern), qPrintable(filter));
+    }
+
     void portableRoundTrip_data()
     {
         QTest::addColumn<QString>("debugMode");

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QHash>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +203,51 @@ private slots:
         for (const SeenBox& box : answering.seen)
             captions << box.caption;
         QCOMPARE(captions, QStringList({ "Message", "Warning", "Error", "Question", "Information" }));
+    }
+
+    // The window hands in its own translation: the captions then follow the user's language, and without
+    // it they are English again.
+    void captionsInTheUsersLanguage()
+    {
+        const QHash<QString, QString> french { { "Error", "Erreur" }, { "Information", "Information" },
+            { "Question", "Question" }, { "Warning", "Avertissement" }, { "Message", "Message" } };
+        SetMessageBoxCaptionTranslator([&](const QString& caption) { return french.value(caption, caption); });
+        Answering answering(QMessageBox::Ok);
+        ShowMessageBox(nullptr, QStringLiteral("x"), 0, 2);
+        ShowMessageBox(nullptr, QStringLiteral("x"), 0, 1);
+        SetMessageBoxCaptionTranslator({});
+        ShowMessageBox(nullptr, QStringLiteral("x"), 0, 2);
+        QStringList captions;
+        for (const SeenBox& box : answering.seen)
+            captions << box.caption;
+        QCOMPARE(captions, QStringList({ "Erreur", "Avertissement", "Error" }));
+    }
+
+    // A message that offers to act on it: the action's button first and default, OK to leave things as
+    // they are (Escape too); true only for the action.
+    void offerAction_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the action") << int(QMessageBox::Yes) << true;
+        QTest::newRow("OK") << int(QMessageBox::Ok) << false;
+        QTest::newRow("closed") << int(QMessageBox::NoButton) << false;
+    }
+
+    void offerAction()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, taken);
+        QStringList buttonTexts;
+        const auto previous = SetMessageBoxAnswerer([&](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons())
+                buttonTexts << button->text();
+            return QMessageBox::StandardButton(answer);
+        });
+        QCOMPARE(OfferAction(nullptr, QStringLiteral("Deformed"), QStringLiteral("&Frame the face..."), QStringLiteral("OK")),
+            taken);
+        SetMessageBoxAnswerer(previous);
+        QVERIFY2(buttonTexts.contains("&Frame the face...") && buttonTexts.contains("OK"), qPrintable(buttonTexts.join('|')));
     }
 
     void realBox_data()
