@@ -35,8 +35,8 @@ bool IsHelpPage(const QUrl& url, const QUrl& current)
 
 // The program's own renderer draws no gradients: the page's light header text would stand on the light page.
 // The header takes the colours of the headings instead, after the page's own rules so that they win.
-const QString kOwnRendererStyle = QStringLiteral(
-    "<style>header, header h1 { color: #24496f; } header p { color: #627384; }</style>\n");
+const QString kOwnRendererStyle
+    = QStringLiteral("<style>header, header h1 { color: #24496f; } header p { color: #627384; }</style>\n");
 
 // A browser that reads the help pages with the header's colours made readable for it.
 class HelpBrowser : public QTextBrowser {
