@@ -80,7 +80,8 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir root;
         const QDir base(root.path());
-        for (const char* page : { "help-fr.htm", "help-pt_BR.htm", "help-de.htm", "fr/x.htm", "help-fr/x.htm" }) {
+        for (const char* page :
+            { "help-fr.htm", "help-pt_BR.htm", "help-de.htm", "fr/x.htm", "help-fr/x.htm", "help-../fr.htm" }) {
             QVERIFY(base.mkpath(QFileInfo(base.filePath(page)).path()));
             QFile made(base.filePath(page));
             QVERIFY(made.open(QIODevice::WriteOnly));
