@@ -79,24 +79,30 @@ platform::PageMetrics PaperPage(const PaperSize& paper, int dpiX, int dpiY, doub
     return m;
 }
 
-platform::PageMetrics LabPage(const PaperSize& paper, int dpi, const PhotoSize& photo)
+platform::PageMetrics LabPage(const PaperSize& paper, int dpiX, int dpiY, const PhotoSize& photo, double marginMm)
 {
-    const QSize dots = PhotoDots(photo, dpi, dpi);
+    const QSize dots = PhotoDots(photo, dpiX, dpiY);
     const auto capacity = [&dots](const platform::PageMetrics& m) {
         return FitCount(m.pageWidth - 2 * m.offsetX, dots.width()) * FitCount(m.pageHeight - 2 * m.offsetY, dots.height());
     };
-    const platform::PageMetrics upright = PaperPage(paper, dpi, dpi);
-    const platform::PageMetrics turned = PaperPage({ paper.height, paper.width, paper.inches }, dpi, dpi);
+    const platform::PageMetrics upright = PaperPage(paper, dpiX, dpiY, marginMm);
+    const platform::PageMetrics turned = PaperPage({ paper.height, paper.width, paper.inches }, dpiX, dpiY, marginMm);
     return capacity(turned) > capacity(upright) ? turned : upright;
 }
 
-SheetLayout LabLayout(const PaperSize& paper, int dpi, const PhotoSize& photo, int count, bool cutGuides)
+SheetLayout LabLayout(
+    const PaperSize& paper, int dpiX, int dpiY, const PhotoSize& photo, int count, bool cutGuides, double marginMm)
 {
-    platform::VirtualPage page(LabPage(paper, dpi, photo));
+    platform::VirtualPage page(LabPage(paper, dpiX, dpiY, photo, marginMm));
     TIDPrinter engine(page);
     engine.SetPhotoSize(photo);
     engine.SetCentred(true);
     engine.SetCutGuides(cutGuides);
     engine.SetCount(count);
     return engine.Layout();
+}
+
+SheetLayout LabLayout(const PaperSize& paper, int dpi, const PhotoSize& photo, int count, bool cutGuides)
+{
+    return LabLayout(paper, dpi, dpi, photo, count, cutGuides);
 }

@@ -46,9 +46,14 @@ std::optional<LabPaper> FindLabPaper(const QString& key);
 // The page of a whole paper at a resolution: the paper in dots, and the margin (in millimetres, rounded up
 // to whole dots so it is never less) as offsets on every side.
 platform::PageMetrics PaperPage(const PaperSize& paper, int dpiX, int dpiY, double marginMm = kPaperMarginMm);
-// The page of a lab paper for photos of `photo`: the paper turned whichever way holds more of them
-// (upright when both hold as many), at `dpi`, with the lab margin.
-platform::PageMetrics LabPage(const PaperSize& paper, int dpi, const PhotoSize& photo);
-// The sheet for a lab paper: `count` photos of `photo` (as many as fit, at most) centred on LabPage, with
+// The page of a whole paper for photos of `photo`: the paper at `dpiX` x `dpiY`, with `marginMm` on every side
+// (PaperPage), turned whichever way holds more of them (upright when both hold as many). The one choice of
+// orientation for the preview's lab sheets and brevlin-sheet's --paper.
+platform::PageMetrics LabPage(
+    const PaperSize& paper, int dpiX, int dpiY, const PhotoSize& photo, double marginMm = kPaperMarginMm);
+// The sheet for a whole paper: `count` photos of `photo` (as many as fit, at most) centred on LabPage, with
 // cut guides when asked for.
+SheetLayout LabLayout(const PaperSize& paper, int dpiX, int dpiY, const PhotoSize& photo, int count, bool cutGuides,
+    double marginMm = kPaperMarginMm);
+// The same at one resolution across and down, with the lab margin.
 SheetLayout LabLayout(const PaperSize& paper, int dpi, const PhotoSize& photo, int count, bool cutGuides);

@@ -70,28 +70,33 @@ private slots:
 
     void layoutOfAnA4Page()
     {
-        const Run run = Sheet({ "layout", "--format", "19", "--paper", "A4", "--dpi", "600", "--count", "7" });
+        const Run run = Sheet({ "layout", "--format", "19", "--paper", "A4", "--dpi", "600", "--count", "10" });
         QCOMPARE(run.status, 0);
-        // The paper is the page, with a margin of 3 mm (70.9 dots, taken up to 71) that a lab never trims.
-        QVERIFY(run.out.startsWith("{\"dpi\":[600,600],\"page_dots\":[4960,7015],\"offset_dots\":[71,71],"));
+        // The paper is the page, with a margin of 3 mm (70.9 dots, taken up to 71) that a lab never trims;
+        // turned, it holds 8 x 4 photos of 35 x 45 mm, upright only 5 x 6.
+        QVERIFY(run.out.startsWith("{\"dpi\":[600,600],\"page_dots\":[7015,4960],\"offset_dots\":[71,71],"));
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
-        QCOMPARE(json["area_dots"].toArray(), (QJsonArray { 4818, 6873 }));
+        QCOMPARE(json["area_dots"].toArray(), (QJsonArray { 6873, 4818 }));
         QCOMPARE(json["photo_dots"].toArray(), (QJsonArray { 826, 1062 }));
-        QCOMPARE(json["columns"].toInt(), 5);
-        QCOMPARE(json["rows"].toInt(), 6);
-        QCOMPARE(json["capacity"].toInt(), 30);
-        QCOMPARE(json["gap_dots"].toArray(), (QJsonArray { 172, 100 }));
+        QCOMPARE(json["columns"].toInt(), 8);
+        QCOMPARE(json["rows"].toInt(), 4);
+        QCOMPARE(json["capacity"].toInt(), 32);
+        QCOMPARE(json["gap_dots"].toArray(), (QJsonArray { 37, 190 }));
+        // Centred: the 6 dots left over across go 3 to either side.
         const QJsonArray places = json["places"].toArray();
-        QCOMPARE(places.size(), 7);
-        QCOMPARE(PointAt(places[0].toArray()), QPoint(71, 71));
-        QCOMPARE(PointAt(places[4].toArray()), QPoint(71 + 4 * (826 + 172), 71));
-        QCOMPARE(PointAt(places[6].toArray()), QPoint(71 + 826 + 172, 71 + 1062 + 100));
+        QCOMPARE(places.size(), 10);
+        QCOMPARE(PointAt(places[0].toArray()), QPoint(74, 71));
+        QCOMPARE(PointAt(places[7].toArray()), QPoint(74 + 7 * (826 + 37), 71));
+        QCOMPARE(PointAt(places[9].toArray()), QPoint(74 + 826 + 37, 71 + 1062 + 190));
     }
 
     void layoutWithMarginAndUnequalResolutions()
     {
         const QJsonObject json = Layout({ "--paper", "4x6in", "--dpi", "600,300", "--margin-mm", "5" });
-        QCOMPARE(json["page_dots"].toArray(), (QJsonArray { 2400, 1800 }));
+        // Upright, 2400 x 1800 dots hold 2 x 3 photos; turned, the 6 in lie across at 600 dpi: 3600 x 1200 dots
+        // hold 4 x 2. The resolutions stay with the page's axes.
+        QCOMPARE(json["page_dots"].toArray(), (QJsonArray { 3600, 1200 }));
+        QCOMPARE(json["capacity"].toInt(), 8);
         // 5 mm is 118.1 dots at 600 dpi and 59.1 at 300: never less than asked.
         QCOMPARE(json["offset_dots"].toArray(), (QJsonArray { 119, 60 }));
         QCOMPARE(json["photo_dots"].toArray(), (QJsonArray { 826, 531 }));

@@ -11,13 +11,13 @@
 #include "sheet/PictureFile.h"
 #include "sheet/Resample.h"
 #include "sheet/Rounding.h"
+#include "sheet/SheetFileName.h"
 #include "sheet/SheetRenderer.h"
 #include "sheet/SheetWriter.h"
 #include "tools/brevlin-sheet/PageSpec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cmath>
@@ -40,7 +40,8 @@ PAGE:
   --printer NAME
   --page-dots W,H --offset-dots X,Y --dpi X[,Y]
   --paper A4|A5|Letter|Legal|10x15cm|13x18cm|4x6in|5x7in|<W>x<H>mm|<W>x<H>in --dpi D [--margin-mm M]
-      (the photos centred on the paper, at least M mm from its edges; M is 3 or more, 3 when not given)
+      (the paper turned whichever way holds more photos (upright when equal), the photos centred on it, at
+      least M mm from its edges; M is 3 or more, 3 when not given)
 --cut-guides: thin grey marks at the photos' corners, in the gaps and margins of 2 mm or more.
 frame: finds the face and proposes the frame that meets the format's rule; one JSON line. Exit status 1
   when no face (or several, or a face turned on its side) is found.
@@ -248,7 +249,10 @@ Page MakePage(const Options& o, bool printing)
             if (margin < kPaperMarginMm)
                 Fail(QStringLiteral("--margin-mm must be at least %1: a lab trims the paper's edges").arg(kPaperMarginMm));
         }
-        m = PaperPage(*paper, m.dpiX, m.dpiY, margin);
+        // Turned whichever way holds more photos, as the preview lays out a lab paper.
+        if (!o.format)
+            Fail(QStringLiteral("--format is required"));
+        m = LabPage(*paper, m.dpiX, m.dpiY, SheetPhotoSize(Format(*o.format)), margin);
     }
     if (m.pageWidth > kMaxPageDots || m.pageHeight > kMaxPageDots)
         Fail(QStringLiteral("the page of %1 x %2 dots is too large").arg(m.pageWidth).arg(m.pageHeight));
@@ -274,16 +278,6 @@ std::unique_ptr<TIDPrinter> MakeEngine(const Options& o, platform::Printer& prin
         Fail(QStringLiteral("the page is too small for one photo of %1").arg(format.label.section(QLatin1String(" ("), 0, 0)));
     engine->SetCount(o.count.value_or(engine->Capacity()));
     return engine;
-}
-
-// True when `a` and `b` name one file: the same path, or another name (a link, "./", "..") for it.
-bool SameFile(const QString& a, const QString& b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
 // With BREVLIN_TIMING set, each stage of a sheet reports its wall time on stderr.
