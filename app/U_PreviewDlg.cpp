@@ -7,6 +7,7 @@
 #include "lang/C_TextStorage.h"
 #include "platform/Launcher.h"
 #include "sheet/Resample.h"
+#include "sheet/SheetFileName.h"
 #include "sheet/SheetWriter.h"
 #include "support/C_WideDialogs.h"
 #include "support/U_Settings.h"
@@ -14,11 +15,25 @@
 
 #include "ui_U_PreviewDlg.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 #include <algorithm>
-#include <QPixmap>
+
+namespace {
+
+// The window a box goes over: the file dialog while it is open, else `window`.
+QWidget* ModalOwner(QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : window;
+}
+
+}  // namespace
 
 QString WithJpegExtension(const QString& chosen)
 {
@@ -85,11 +100,28 @@ void Tpreviewdlg::SetSheet(const SheetLayout& layout, const QImage& photo, Sheet
     m_layout.guides.clear();
     m_photo = photo;
     m_source = std::move(source);
+    m_labPhoto = QImage();
+    MakeSheets();
+}
+
+void Tpreviewdlg::MakeSheets()
+{
     SheetLayout shown = m_layout;
     if (m_ui->cutguides_chk->isChecked())
         shown.guides = CutGuides(shown);
     m_renderer = SheetRenderer(shown, m_photo);
-    RedrawView();
+    UpdateLabSheet();
+}
+
+void Tpreviewdlg::SetPrinterAvailable(bool available)
+{
+    m_printerAvailable = available;
+    m_ui->print_btn->setEnabled(available);
+    // The entry stays in the list, disabled, so that the language files find every entry at its place.
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_ui->labpaper_cmb->model()))
+        model->item(0)->setEnabled(available);
+    RestoreChoices();
+    UpdateLabSheet();
 }
 
 bool Tpreviewdlg::ShowPreview()
@@ -107,7 +139,10 @@ void Tpreviewdlg::RestoreChoices()
     const QSignalBlocker paperQuiet(m_ui->labpaper_cmb);
     const QSignalBlocker dpiQuiet(m_ui->labdpi_cmb);
     const QSignalBlocker guidesQuiet(m_ui->cutguides_chk);
-    const std::optional<LabPaper> paper = FindLabPaper(ReadProductSetting(QStringLiteral("LabPaper")));
+    std::optional<LabPaper> paper = FindLabPaper(ReadProductSetting(QStringLiteral("LabPaper")));
+    // Without a printer its page is no choice: the first lab paper stands in for it.
+    if (!paper && !m_printerAvailable)
+        paper = kLabPapers[0];
     m_ui->labpaper_cmb->setCurrentIndex(
         paper ? m_ui->labpaper_cmb->findData(QString::fromLatin1(paper->key)) : 0);
     const int dpi = m_ui->labdpi_cmb->findData(ReadProductSetting(QStringLiteral("LabDpi")).toInt());
@@ -121,17 +156,19 @@ void Tpreviewdlg::labpaper_cmbChange()
     const std::optional<LabPaper> paper = ChosenLabPaper();
     m_ui->labdpi_cmb->setEnabled(paper.has_value());
     WriteProductSetting(QStringLiteral("LabPaper"), paper ? QString::fromLatin1(paper->key) : QString());
+    UpdateLabSheet();
 }
 
 void Tpreviewdlg::labdpi_cmbChange()
 {
     WriteProductSettingInt(QStringLiteral("LabDpi"), ChosenLabResolution());
+    UpdateLabSheet();
 }
 
 void Tpreviewdlg::cutguides_chkClick()
 {
     WriteProductSetting(QStringLiteral("CutGuides"), m_ui->cutguides_chk->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    SetSheet(m_layout, m_photo, m_source);
+    MakeSheets();
 }
 
 std::optional<LabPaper> Tpreviewdlg::ChosenLabPaper() const
@@ -145,14 +182,26 @@ int Tpreviewdlg::ChosenLabResolution() const
     return dpi > 0 ? dpi : kLabResolutions[0];
 }
 
-SheetRenderer Tpreviewdlg::ExportRenderer() const
+void Tpreviewdlg::UpdateLabSheet()
 {
+    m_labSheet.reset();
     const std::optional<LabPaper> paper = ChosenLabPaper();
-    if (!paper || !m_source.paintPhoto)
-        return m_renderer;
-    const SheetLayout layout = LabLayout(paper->size, ChosenLabResolution(), m_source.size, m_source.count,
-        m_ui->cutguides_chk->isChecked());
-    return SheetRenderer(layout, m_source.paintPhoto(QSize(layout.photoWidth, layout.photoHeight)));
+    if (paper) {
+        const SheetLayout layout = LabLayout(
+            paper->size, ChosenLabResolution(), m_source.size, m_source.count, m_ui->cutguides_chk->isChecked());
+        // The cut guides or the count change nothing in the photo: only another size paints it again.
+        const QSize size(layout.photoWidth, layout.photoHeight);
+        if (m_labPhoto.size() != size)
+            m_labPhoto = m_source.paintPhoto ? m_source.paintPhoto(size) : QImage();
+        if (!m_labPhoto.isNull())
+            m_labSheet.emplace(layout, m_labPhoto);
+    }
+    const QString savedAs = QStringLiteral("Saved as %1 at %2 dpi");
+    m_ui->savedas_lbl->setText(!m_labSheet ? QString()
+            : (m_context.texts ? m_context.texts->Translate(savedAs) : savedAs)
+                  .arg(m_ui->labpaper_cmb->currentText())
+                  .arg(ChosenLabResolution()));
+    RedrawView();
 }
 
 void Tpreviewdlg::FindUsbDrive()
@@ -176,36 +225,78 @@ void Tpreviewdlg::RedrawView()
 {
     // Drawn at the screen's own pixels, so the view is as sharp as the screen allows.
     const qreal ratio = devicePixelRatioF();
-    const QSize size = PreviewViewSize(m_renderer.PageSize(), m_ui->img->size() * ratio);
+    const QSize size = PreviewViewSize(ShownRenderer().PageSize(), m_ui->img->size() * ratio);
     if (size.isEmpty()) {
         m_ui->img->clear();
         return;
     }
-    QPixmap view = QPixmap::fromImage(m_renderer.RenderView(size));
+    QPixmap view = QPixmap::fromImage(ShownRenderer().RenderView(size));
     view.setDevicePixelRatio(ratio);
     m_ui->img->setPixmap(view);
 }
 
 void Tpreviewdlg::saveimg_btnClick()
 {
-    TWideOpenDialog* dialog = m_context.openDialog;
-    if (!dialog)
+    if (!m_context.openDialog)
         return;
-    // The dialog the pictures are loaded with, as a save dialog this once: it asks before replacing a file,
-    // and a name typed without extension is asked about with the ".jpg" it will get.
-    const TOpenOptions options = dialog->Options();
-    const QString defaultExt = dialog->DefaultExt();
-    dialog->SetOptions((options | ofOverwritePrompt) & ~TOpenOptions(ofFileMustExist | ofAllowMultiSelect));
-    dialog->SetDefaultExt(QStringLiteral("jpg"));
-    const bool chosen = dialog->Execute();
-    dialog->SetOptions(options);
-    dialog->SetDefaultExt(defaultExt);
-    if (!chosen)
-        return;
-    dialog->SetFileName(WithJpegExtension(dialog->FileName()));
-    const QString target = dialog->FileName();
-    if (Export(target))
+    const QString target = AskSaveTarget(*m_context.openDialog);
+    if (!target.isEmpty() && Export(target))
         Finish(target);
+}
+
+QString Tpreviewdlg::ProposedName() const
+{
+    if (!m_source.pictureFile.isEmpty())
+        return ProposedSheetFile(m_source.pictureFile, m_source.size);
+    const QString folder = m_context.openDialog && !m_context.openDialog->InitialDir().isEmpty()
+        ? m_context.openDialog->InitialDir()
+        : QDir::homePath();
+    return ProposedSheetFile(QDir(folder).filePath(m_context.title), m_source.size);
+}
+
+QString Tpreviewdlg::AskSaveTarget(TWideOpenDialog& dialog)
+{
+    // The dialog the pictures are loaded with, as a save dialog of JPEG files this once; afterwards it loads
+    // pictures again, from where it did. The question before replacing a file is asked here, about the name
+    // with the ".jpg" it gets, never by the dialog about the name as typed.
+    const TOpenOptions options = dialog.Options();
+    const QString defaultExt = dialog.DefaultExt();
+    const QString filter = dialog.Filter();
+    const int filterIndex = dialog.FilterIndex();
+    const QString fileName = dialog.FileName();
+    dialog.SetOptions((options | ofOverwritePrompt | ofNoOverwriteQuestion)
+        & ~TOpenOptions(ofFileMustExist | ofAllowMultiSelect));
+    dialog.SetDefaultExt(QStringLiteral("jpg"));
+    dialog.SetFilter(QStringLiteral("JPEG|*.jpg;*.jpeg"));
+    dialog.SetFilterIndex(1);
+    dialog.SetFileName(ProposedName());
+    QString target;
+    dialog.SetOnCanClose([this, &target](TWideOpenDialog& sender, bool& canClose) {
+        target = WithJpegExtension(sender.FileName());
+        canClose = MayWrite(target);
+    });
+    const bool chosen = dialog.Execute();
+    dialog.SetOnCanClose({});
+    dialog.SetOptions(options);
+    dialog.SetDefaultExt(defaultExt);
+    dialog.SetFilter(filter);
+    dialog.SetFilterIndex(filterIndex);
+    dialog.SetFileName(fileName);
+    return chosen ? target : QString();
+}
+
+bool Tpreviewdlg::MayWrite(const QString& target)
+{
+    if (SameFile(target, m_source.pictureFile)) {
+        const QString refused = QStringLiteral("%1 is the picture the photos are made from: choose another name for the sheet.");
+        ShowMessageBox(ModalOwner(this), TranslateMessage(m_context.texts, refused.arg(target)), 0, 2);
+        return false;
+    }
+    const QFileInfo existing(target);
+    if (!existing.exists() && !existing.isSymLink())
+        return true;
+    const QString question = QStringLiteral("%1 already exists. Do you want to replace it?");
+    return AskYesNo(ModalOwner(this), TranslateMessage(m_context.texts, question.arg(target))) == kMsgYes;
 }
 
 void Tpreviewdlg::usb_btnClick()

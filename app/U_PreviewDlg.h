@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TTextStorage;
 class TWideOpenDialog;
@@ -31,11 +32,15 @@ struct PreviewContext {
 };
 
 // What a sheet for a photo lab's paper is made from: the photo's official size, how many photos the user
-// asked for, and the picture painted into a photo of any size in dots (white ground, as for printing).
+// asked for, and the picture painted into a photo of any size in dots (white ground, as for printing); and
+// the picture file the user last loaded successfully (not the working copy in the data folder, not a load
+// that failed), which a saved sheet is named after, proposed beside, and never written over. Without it the
+// sheet is proposed in the save dialog's folder under the context's title.
 struct SheetSource {
     PhotoSize size;
     int count = 0;
     std::function<QImage(QSize)> paintPhoto;
+    QString pictureFile;
 };
 
 // The name a sheet is saved under: `chosen` itself when its extension is ".jpg" or ".jpeg" in any case,
@@ -61,19 +66,31 @@ public:
     // Hands over what the dialog needs from the main window.
     void SetContext(const PreviewContext& context);
     // The sheet to show and export: `photo` at each place of `layout`, on a white page, with cut guides
-    // when the user has them on; `source` makes the lab sheets. Redraws the view.
+    // when the user has them on; `source` makes the lab sheets. Redraws the view. Without a printer the
+    // layout may be empty: the lab sheet is made from `source` alone.
     void SetSheet(const SheetLayout& layout, const QImage& photo, SheetSource source = {});
+    // Whether a printer is there to print on. Without one "Print Now" is disabled, the printer's page cannot
+    // be chosen, and a lab paper is chosen instead: the stored one, else 10 x 15 cm (a choice the user did
+    // not make is not stored). With one again, the stored choice comes back.
+    void SetPrinterAvailable(bool available);
+    bool PrinterAvailable() const { return m_printerAvailable; }
+    // The printer's page.
     const SheetRenderer& Renderer() const { return m_renderer; }
-    // The sheet "Save as image" and "USB Key" write: the printer's page, or the chosen lab paper's sheet.
-    SheetRenderer ExportRenderer() const;
+    // The sheet "Save as image" and "USB Key" write, and the view shows: the printer's page, or the chosen
+    // lab paper's sheet.
+    const SheetRenderer& ShownRenderer() const { return m_labSheet ? *m_labSheet : m_renderer; }
+    SheetRenderer ExportRenderer() const { return ShownRenderer(); }
     // The lab paper chosen for saved sheets, or none for the printer's page; and its resolution.
     std::optional<LabPaper> ChosenLabPaper() const;
     int ChosenLabResolution() const;
 
     // Looks for a removable drive, shows the dialog modally; true only when the user pressed "Print Now".
     bool ShowPreview();
-    // Asks for a file name and saves the sheet there as a JPEG; on success says "Done !", opens the file and
-    // closes the preview. A failure is shown as an error and the preview stays open.
+    // Asks for a file name, proposing a new one beside the picture (ProposedSheetFile), and saves the sheet
+    // there as a JPEG; on success says "Done !", opens the file and closes the preview. A name is taken with
+    // ".jpg" added unless it ends in ".jpg" or ".jpeg"; the loaded picture is refused, and an existing file is
+    // replaced only when the user says yes to replacing that very file. A failure is shown as an error and
+    // the preview stays open.
     void saveimg_btnClick();
     // Writes the sheet as title + ".jpg" to the root of the removable drive; then as saveimg_btnClick.
     void usb_btnClick();
@@ -88,6 +105,19 @@ private:
     void labpaper_cmbChange();
     void labdpi_cmbChange();
     void cutguides_chkClick();
+    // The printer's sheet with or without cut guides, then the lab sheet.
+    void MakeSheets();
+    // Makes the chosen lab paper's sheet from the source (the photo painted again only when its size
+    // changes), says what will be saved, and redraws the view.
+    void UpdateLabSheet();
+    // The name first proposed to save the sheet under.
+    QString ProposedName() const;
+    // Asks for the file to save the sheet in with the main window's dialog, set up to save this once; empty
+    // when cancelled.
+    QString AskSaveTarget(TWideOpenDialog& dialog);
+    // Whether the sheet may go to `target`: never the picture itself; an existing file only when the user says
+    // so.
+    bool MayWrite(const QString& target);
     // Streams the page into a JPEG at `target`; shows the reason and gives false when it fails.
     bool Export(const QString& target);
     // Says "Done !", opens `target` with the desktop and closes the preview without printing.
@@ -99,6 +129,9 @@ private:
     SheetLayout m_layout;  // the printer's sheet without cut guides
     QImage m_photo;
     SheetSource m_source;
+    QImage m_labPhoto;  // the photo of the last lab sheet, at its resolution
+    std::optional<SheetRenderer> m_labSheet;  // the chosen lab paper's sheet; none for the printer's page
+    bool m_printerAvailable = true;
     platform::RemovableDrive m_usbDrive;
     QString m_usbRoot;
 };

@@ -159,6 +159,8 @@ void TWideOpenDialog::Configure(QFileDialog& dialog) const
     QFileDialog::Options options;
     if (m_options.testFlag(ofNoDereferenceLinks))
         options |= QFileDialog::DontResolveSymlinks;
+    if (m_options.testFlag(ofNoOverwriteQuestion))
+        options |= QFileDialog::DontConfirmOverwrite;
     // A desktop's own chooser closes before the program is asked, so it could not stay open on a refusal.
     if (m_onCanClose)
         options |= QFileDialog::DontUseNativeDialog;

@@ -13,9 +13,10 @@ class QWidget;
 
 // The dialog's options, in the order the program has always listed them. Those that act here:
 // ofAllowMultiSelect (several files, all in Files), ofFileMustExist (only an existing file is accepted),
-// ofOverwritePrompt (a save dialog that asks before replacing a file), ofForceShowHidden,
-// ofNoDereferenceLinks; ofExtensionDifferent and ofReadOnly are set by Execute. The others are kept so
-// settings that name them still read, and change nothing.
+// ofOverwritePrompt (a save dialog that asks before replacing a file), ofNoOverwriteQuestion (with
+// ofOverwritePrompt: the dialog itself asks nothing, the program asks in OnCanClose about the name it will
+// really write), ofForceShowHidden, ofNoDereferenceLinks; ofExtensionDifferent and ofReadOnly are set by
+// Execute. The others are kept so settings that name them still read, and change nothing.
 enum TOpenOption : quint32 {
     ofReadOnly = 1u << 0,
     ofOverwritePrompt = 1u << 1,
@@ -39,6 +40,7 @@ enum TOpenOption : quint32 {
     ofEnableSizing = 1u << 19,
     ofDontAddToRecent = 1u << 20,
     ofForceShowHidden = 1u << 21,
+    ofNoOverwriteQuestion = 1u << 22,
 };
 Q_DECLARE_FLAGS(TOpenOptions, TOpenOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenOptions)
