@@ -420,6 +420,8 @@ private slots:
         const QTextBlock heading = window->Browser()->document()->findBlockByNumber(0);
         QCOMPARE(heading.text().trimmed(), QStringLiteral("Brevlin"));
         QVERIFY(heading.begin().fragment().charFormat().foreground().color().lightness() < 128);
+        // The page has the keys first: arrows and Page Down scroll it at once.
+        QCOMPARE(window->focusWidget(), window->Browser());
         QVERIFY(LogMessages(dlg).contains("Help window : " + path));
         // The log's line at start-up keeps naming the English page.
         QVERIFY(LogMessages(dlg).contains("Help page : " + user.programFolder + "/help.htm"));
