@@ -1,5 +1,4 @@
-// HEIF pictures (HEIC from phones) through libheif: the primary picture, turned by the file's own rotation and
-// mirroring.
+// HEIF pictures (HEIC from phones) through libheif: the primary picture, turned by its own rotation and mirror.
 #include "sheet/PictureDecoders.h"
 
 #include "platform/BigBuffer.h"
@@ -130,6 +129,7 @@ PictureResult DecodeHeif(QByteArrayView data, const std::atomic<bool>* cancel)
         return { {}, OutOfMemoryError() };
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 1;
+    options->strict_decoding = 1;  // damage is an error, not a picture decoded as well as it goes
     const bool alpha = heif_image_handle_has_alpha_channel(primary);
     heif_image* decoded = nullptr;
     error = heif_decode_image(primary, &decoded, heif_colorspace_RGB,
@@ -144,7 +144,10 @@ PictureResult DecodeHeif(QByteArrayView data, const std::atomic<bool>* cancel)
     const int decodedHeight = heif_image_get_height(decoded, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!pixels || decodedWidth <= 0 || decodedHeight <= 0 || AbovePixelLimit(decodedWidth, decodedHeight))
+    // A picture of tiles whose own data gives another size than the file announced is damaged: libheif would
+    // leave whatever the memory held where no tile lies.
+    if (!pixels || decodedWidth != heif_image_handle_get_width(primary)
+        || decodedHeight != heif_image_handle_get_height(primary))
         return { {}, DamagedError(QString::fromLatin1(kKind)) };
     if (heif_image_get_bits_per_pixel_range(decoded, heif_channel_interleaved) != 8)
         return { {}, UnsupportedError(QString::fromLatin1(kKind)) };

@@ -143,6 +143,15 @@ QByteArray BigEndian32(quint32 value)
     return QByteArray(1, char(value >> 24)) + char(value >> 16) + char(value >> 8) + char(value);
 }
 
+QByteArray Deflate(const QByteArray& bytes)
+{
+    QByteArray out(qsizetype(compressBound(uLong(bytes.size()))), '\0');
+    auto length = uLongf(out.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(bytes.constData()),
+        uLong(bytes.size()));
+    return out.left(qsizetype(length));
+}
+
 // A PNG whose header announces `width` x `height` 8-bit RGB pixels and whose picture data is `idat`.
 QByteArray ForgedPng(quint32 width, quint32 height, const QByteArray& idat)
 {
@@ -384,10 +393,11 @@ QByteArray HeifWithOrientation(const QImage& picture, heif_orientation orientati
     return out;
 }
 
-// The HEIF file with every picture size it states (its "ispe" boxes) replaced by `width` x `height`.
-QByteArray WithHeifSize(QByteArray heif, quint32 width, quint32 height)
+// The HEIF file with every picture size it states (its "ispe" boxes), or only the last, the size of the
+// picture shown, replaced by `width` x `height`.
+QByteArray WithHeifSize(QByteArray heif, quint32 width, quint32 height, bool onlyTheLast = false)
 {
-    for (qsizetype at = heif.indexOf("ispe"); at >= 0; at = heif.indexOf("ispe", at + 4))
+    for (qsizetype at = heif.lastIndexOf("ispe"); at >= 0; at = onlyTheLast ? -1 : heif.lastIndexOf("ispe", at - 1))
         heif.replace(at + 8, 8, BigEndian32(width) + BigEndian32(height));
     return heif;
 }
@@ -454,6 +464,8 @@ private slots:
         QFETCH(QRgb, topRight);
         QVERIFY(!file.isEmpty());
         CheckUpright(DecodePicture(file), size, topLeft, topRight);
+        if (QTest::currentTestFailed())
+            return;
         // Read from a file named as another kind: the first bytes count, not the name.
         QTemporaryDir dir;
         const QString path = dir.filePath("photo.jpg");
@@ -685,6 +697,8 @@ private slots:
         QTest::newRow("PNG cut in half") << png.left(png.size() / 2) << incomplete << false;
         QTest::newRow("PNG cut in its header") << png.left(20) << incomplete << false;
         QTest::newRow("PNG without its end") << png.chopped(12) << incomplete << false;
+        QTest::newRow("PNG picture data that ends before its last row")
+            << ForgedPng(16, 16, Deflate(QByteArray(100, '\0'))) << incomplete << false;
         QByteArray damagedPng = png;
         damagedPng[damagedPng.indexOf("IDAT") + 40] ^= 0x55;
         QTest::newRow("PNG picture data damaged")
@@ -775,10 +789,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(WriteFile(dir.filePath("huge.heic"), huge));
         QCOMPARE(CheckPictureFile(dir.filePath("huge.heic")), tooLarge);
-        // A picture that says it is smaller than its data: held to the size it announced.
-        const PictureResult small = DecodePicture(WithHeifSize(heif, 16, 16));
-        QVERIFY(small.picture.isNull() || small.picture.width() * small.picture.height() <= 128 * 96);
-        QVERIFY(small.picture.isNull() != small.error.isEmpty());
+        // A picture that says it is smaller than its data is held to that size; one whose data gives another
+        // size than it says (found by fuzzing: libheif left part of it as the memory held it) is damaged.
+        const QString damaged = QStringLiteral("The picture cannot be read: its HEIF data is damaged.");
+        QCOMPARE(DecodePicture(WithHeifSize(heif, 16, 16)).error, damaged);
+        QCOMPARE(DecodePicture(WithHeifSize(heif, 16, 4096, true)).error, damaged);
     }
 
     // A decoding given up before it starts gives no picture, for every kind that can be stopped.
