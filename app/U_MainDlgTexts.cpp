@@ -165,6 +165,9 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("in"),  // 148
         // The open dialog's name for the pictures it lists.
         QStringLiteral("Pictures"),  // 149
+        // The help window.
+        QStringLiteral("Close"),  // 150
+        QStringLiteral("The help page %1 cannot be read."),  // 151
     };
     return texts;
 }
