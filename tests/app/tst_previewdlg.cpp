@@ -7,11 +7,13 @@
 #include "platform/VirtualPage.h"
 #include "sheet/IDPrinter.h"
 #include "support/C_WideDialogs.h"
+#include "support/U_Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
@@ -71,6 +73,25 @@ bool Link(const QString& target, const QString& link)
 {
     QDir().mkpath(QFileInfo(link).path());
     return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// What a folder holds, by relative path: each file's bytes, where each link points, and the folders.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = QDir(folder).relativeFilePath(entry.filePath());
+        if (entry.isSymLink())
+            entries[name] = "link to " + QFile::encodeName(entry.symLinkTarget());
+        else if (entry.isDir())
+            entries[name] = "folder";
+        else
+            entries[name] = ReadAll(entry.filePath());
+    }
+    return entries;
 }
 
 // A system with two removable memory keys: sdb1 labelled " KEY " and sdc1 without label, whose file
@@ -138,6 +159,8 @@ QPushButton* Button(Tpreviewdlg& preview, const char* name)
 }
 
 const QString kDone = QStringLiteral("Fertig !");
+// The open dialog's filter: the pictures it loads.
+const QString kPictures = QStringLiteral("Pictures|*.jpg;*.jpeg;*.png");
 
 } // namespace
 
@@ -154,15 +177,17 @@ private slots:
     void init()
     {
         m_boxes.clear();
+        // A question about replacing a file is answered yes.
         SetMessageBoxAnswerer([this](QMessageBox& box) {
             m_boxes.push_back({ box.windowTitle(), box.text() });
-            return QMessageBox::Ok;
+            return box.standardButtons().testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
         m_launcher = std::make_unique<platform::RecordingLauncher>();
         m_openDialog = std::make_unique<TWideOpenDialog>();
-        m_openDialog->SetFilter("JPEG|*.jpg;*.jpeg");
-        m_texts = std::make_unique<TTextStorage>(nullptr, "main_ts", QStringList { "Load a picture first", "Done !" });
-        m_texts->SetItems({ "Erst ein Bild laden", kDone });
+        m_openDialog->SetFilter(kPictures);
+        m_texts = std::make_unique<TTextStorage>(
+            nullptr, "main_ts", QStringList { "Load a picture first", "Done !", "Saved as %1 at %2 dpi" });
+        m_texts->SetItems({ "Erst ein Bild laden", kDone, "Gespeichert als %1 mit %2 dpi" });
         m_drives = std::make_unique<Drives>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_preview = std::make_unique<Tpreviewdlg>();
@@ -267,7 +292,10 @@ private slots:
         QCOMPARE(preview.size(), QSize(427, 656));
         QCOMPARE(preview.minimumSize(), preview.maximumSize());
         // The row of lab paper, resolution and cut guides sits between the buttons and the page.
-        QCOMPARE(preview.findChild<QLabel*>("img")->geometry(), QRect(3, 84, 420, 566));
+        QCOMPARE(preview.findChild<QLabel*>("img")->geometry(), QRect(3, 84, 420, 544));
+        // Below it, the line that says how a lab sheet is saved: empty for the printer's page.
+        QCOMPARE(preview.findChild<QLabel*>("savedas_lbl")->geometry(), QRect(8, 631, 411, 19));
+        QVERIFY(preview.findChild<QLabel*>("savedas_lbl")->text().isEmpty());
         auto* button = preview.findChild<QPushButton*>(name);
         QVERIFY(button);
         QCOMPARE(button->geometry(), geometry);
@@ -283,8 +311,8 @@ private slots:
     void viewShowsTheWholePageScaled()
     {
         const QPixmap shown = m_preview->findChild<QLabel*>("img")->pixmap();
-        const QSize size = PreviewViewSize(QSize(600, 840), QSize(420, 566));
-        QCOMPARE(size, QSize(404, 566));
+        const QSize size = PreviewViewSize(QSize(600, 840), QSize(420, 544));
+        QCOMPARE(size, QSize(389, 544));
         QCOMPARE(shown.size(), size);
         QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32),
             m_preview->Renderer().RenderView(size).convertToFormat(QImage::Format_RGB32));
@@ -332,47 +360,179 @@ private slots:
         QCOMPARE(m_launcher->Opened().size(), exported ? 1 : 0);
     }
 
+    // "Save as image" from the choice of name to the file written. Files in `existing` (a "name=>target" is a
+    // symbolic link, "name==target" a hard link, "name/" a folder) lie beside the picture the user loaded;
+    // `failedLoad` is a name the open dialog last held for a picture that could not be loaded. The user takes
+    // the name proposed ("") or types one, in turn, and answers the questions with `replies`; once the
+    // answers run out the dialog is cancelled. Names given relative to the folder; "@" in the boxes is the
+    // folder.
     void saveAsImage_data()
     {
-        QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "sheet"
-                                      << "sheet.jpg";
-        QTest::newRow("JPEG in capitals kept") << "Sheet.JPEG"
-                                               << "Sheet.JPEG";
-        QTest::newRow("png gets .jpg") << "x.png"
-                                       << "x.png.jpg";
-        QTest::newRow("Unicode name") << "фото 写真.jpg"
-                                      << "фото 写真.jpg";
-        QTest::newRow("replaces a file") << "old.jpg"
-                                         << "old.jpg";
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("failedLoad");
+        QTest::addColumn<PhotoSize>("size");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("replies");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("boxes");
+        const PhotoSize mm { 35, 45, false };
+        const QString pic = "astronaut.jpg";
+        const QString done = "Information: " + kDone;
+        const QString refused = "Error: @%1 is the picture the photos are made from: choose another name for the sheet.";
+        const QString question = "Question: @%1 already exists. Do you want to replace it?";
+        const QString proposal = "astronaut-sheet-35x45mm.jpg";
+        QTest::newRow("beside the picture") << pic << QStringList {} << "" << mm << QStringList { "" } << QStringList {}
+                                            << proposal << proposal << QStringList { done };
+        QTest::newRow("inch format") << pic << QStringList {} << "" << PhotoSize { 2, 2, true } << QStringList { "" }
+                                     << QStringList {} << "astronaut-sheet-2x2in.jpg"
+                                     << "astronaut-sheet-2x2in.jpg" << QStringList { done };
+        QTest::newRow("inches with a decimal") << pic << QStringList {} << "" << PhotoSize { 1.5, 2.5, true }
+                                               << QStringList { "" } << QStringList {}
+                                               << "astronaut-sheet-1.5x2.5in.jpg" << "astronaut-sheet-1.5x2.5in.jpg"
+                                               << QStringList { done };
+        QTest::newRow("names taken get a number")
+            << pic << QStringList { proposal, "astronaut-sheet-35x45mm-2.jpg" } << "" << mm << QStringList { "" }
+            << QStringList {} << "astronaut-sheet-35x45mm-3.jpg" << "astronaut-sheet-35x45mm-3.jpg"
+            << QStringList { done };
+        QTest::newRow("a dangling link takes its name")
+            << pic << QStringList { proposal + "=>gone.jpg" } << "" << mm << QStringList { "" } << QStringList {}
+            << "astronaut-sheet-35x45mm-2.jpg" << "astronaut-sheet-35x45mm-2.jpg" << QStringList { done };
+        QTest::newRow("PNG picture") << "portrait.png" << QStringList {} << "" << mm << QStringList { "" }
+                                     << QStringList {} << "portrait-sheet-35x45mm.jpg" << "portrait-sheet-35x45mm.jpg"
+                                     << QStringList { done };
+        QTest::newRow("dots in the picture's name")
+            << "my.best.photo.jpeg" << QStringList {} << "" << mm << QStringList { "" } << QStringList {}
+            << "my.best.photo-sheet-35x45mm.jpg" << "my.best.photo-sheet-35x45mm.jpg" << QStringList { done };
+        QTest::newRow("after a failed load of x.png")
+            << pic << QStringList { "x.png" } << "x.png" << mm << QStringList { "" } << QStringList {} << proposal
+            << proposal << QStringList { done };
+        QTest::newRow("x.png typed is saved as x.png.jpg")
+            << pic << QStringList { "x.png" } << "x.png" << mm << QStringList { "x.png" } << QStringList {} << proposal
+            << "x.png.jpg" << QStringList { done };
+        QTest::newRow("the question names x.png.jpg, which is written")
+            << pic << QStringList { "x.png", "x.png.jpg" } << "" << mm << QStringList { "x.png" }
+            << QStringList { "yes" } << proposal << "x.png.jpg" << QStringList { question.arg("x.png.jpg"), done };
+        QTest::newRow("yes replaces the file named")
+            << pic << QStringList { "old.jpg" } << "" << mm << QStringList { "old.jpg" } << QStringList { "yes" }
+            << proposal << "old.jpg" << QStringList { question.arg("old.jpg"), done };
+        QTest::newRow("no keeps it and the dialog asks again")
+            << pic << QStringList { "old.jpg" } << "" << mm << QStringList { "old.jpg", "new" } << QStringList { "no" }
+            << proposal << "new.jpg" << QStringList { question.arg("old.jpg"), done };
+        QTest::newRow("JPEG in capitals kept") << pic << QStringList {} << "" << mm << QStringList { "Sheet.JPEG" }
+                                               << QStringList {} << proposal << "Sheet.JPEG" << QStringList { done };
+        QTest::newRow("Unicode name") << pic << QStringList {} << "" << mm << QStringList { "фото 写真" }
+                                      << QStringList {} << proposal << "фото 写真.jpg" << QStringList { done };
+        QTest::newRow("the picture itself is refused")
+            << pic << QStringList {} << "" << mm << QStringList { pic } << QStringList {} << proposal << ""
+            << QStringList { refused.arg(pic) };
+        QTest::newRow("the picture named without its extension")
+            << pic << QStringList {} << "" << mm << QStringList { "astronaut" } << QStringList {} << proposal << ""
+            << QStringList { refused.arg(pic) };
+        QTest::newRow("the picture through a link")
+            << pic << QStringList { "link.jpg=>" + pic } << "" << mm << QStringList { "link.jpg" } << QStringList {}
+            << proposal << "" << QStringList { refused.arg("link.jpg") };
+        QTest::newRow("the picture through a hard link")
+            << pic << QStringList { "hard.jpg==" + pic } << "" << mm << QStringList { "hard.jpg" } << QStringList {}
+            << proposal << "" << QStringList { refused.arg("hard.jpg") };
+        QTest::newRow("the picture spelt another way")
+            << pic << QStringList { "sub/" } << "" << mm << QStringList { "sub/../" + pic } << QStringList {}
+            << proposal << "" << QStringList { refused.arg("sub/../" + pic) };
+        QTest::newRow("refused, then another name")
+            << pic << QStringList {} << "" << mm << QStringList { pic, "other" } << QStringList {} << proposal
+            << "other.jpg" << QStringList { refused.arg(pic), done };
+        QTest::newRow("no picture: in the dialog's folder, after the program")
+            << "" << QStringList {} << "" << mm << QStringList { "" } << QStringList {} << "Brevlin-sheet-35x45mm.jpg"
+            << "Brevlin-sheet-35x45mm.jpg" << QStringList { done };
     }
 
     void saveAsImage()
     {
-        QFETCH(QString, chosen);
-        QFETCH(QString, saved);
-        const QString target = m_folder->filePath(saved);
-        if (saved == "old.jpg")
-            QVERIFY(WriteFile(target, "an older sheet"));
-        m_openDialog->SetFileName("/somewhere/portrait.jpg");
-        bool overwritePrompt = false;
-        SetOpenDialogAnswerer([&](QFileDialog& dialog) {
-            overwritePrompt = dialog.acceptMode() == QFileDialog::AcceptSave;
-            return QStringList { m_folder->filePath(chosen) };
+        QFETCH(QString, picture);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, failedLoad);
+        QFETCH(PhotoSize, size);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, replies);
+        QFETCH(QString, proposed);
+        QFETCH(QString, written);
+        QFETCH(QStringList, boxes);
+        const QDir folder(m_folder->path());
+        const QString picturePath = picture.isEmpty() ? QString() : folder.filePath(picture);
+        if (!picture.isEmpty())
+            QVERIFY(WriteFile(picturePath, "the user's photo"));
+        for (const QString& entry : existing) {
+            if (entry.endsWith('/'))
+                QVERIFY(folder.mkpath(entry));
+            else if (entry.contains("=>"))
+                QVERIFY(Link(entry.section("=>", 1), folder.filePath(entry.section("=>", 0, 0))));
+            else if (entry.contains("=="))
+                QVERIFY(::link(QFile::encodeName(folder.filePath(entry.section("==", 1))).constData(),
+                            QFile::encodeName(folder.filePath(entry.section("==", 0, 0))).constData())
+                    == 0);
+            else
+                QVERIFY(WriteFile(folder.filePath(entry), "older " + entry.toUtf8()));
+        }
+        const QMap<QString, QByteArray> before = Snapshot(folder.path());
+        const QString dialogName = failedLoad.isEmpty() ? "/somewhere/portrait.jpg" : folder.filePath(failedLoad);
+        m_openDialog->SetFileName(dialogName);
+        m_openDialog->SetInitialDir(folder.path());
+        SheetSource source;
+        source.size = size;
+        source.count = 5;
+        source.pictureFile = picturePath;
+        m_preview->SetSheet(m_sheet.engine.Layout(), m_sheet.engine.Photo(), source);
+
+        QStringList shown;  // the name the dialog proposed
+        qsizetype asked = 0;
+        SetOpenDialogAnswerer([&](QFileDialog& dialog) -> std::optional<QStringList> {
+            [&] {
+                QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+                // The program asks before replacing, about the name it writes.
+                QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+                QCOMPARE(dialog.nameFilters(), QStringList { "JPEG (*.jpg *.jpeg)" });
+            }();
+            shown << dialog.selectedFiles().value(0);
+            if (asked >= answers.size())
+                return std::nullopt;
+            const QString answer = answers[asked++];
+            return QStringList { answer.isEmpty() ? shown.last() : folder.filePath(answer) };
+        });
+        qsizetype replied = 0;
+        SetMessageBoxAnswerer([&](QMessageBox& box) {
+            m_boxes.push_back({ box.windowTitle(), box.text() });
+            if (!box.standardButtons().testFlag(QMessageBox::Yes))
+                return QMessageBox::Ok;
+            return replies.value(replied++) == "yes" ? QMessageBox::Yes : QMessageBox::No;
         });
         m_preview->saveimg_btnClick();
 
-        QVERIFY(overwritePrompt);
-        QCOMPARE(m_openDialog->FileName(), target);
-        // The dialog loads pictures again afterwards, as before.
+        // The name proposed is new, and asked for each time the dialog comes back.
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), folder.filePath(proposed));
+        QVERIFY(!before.contains(proposed));
+        QStringList texts;
+        for (const Box& box : m_boxes)
+            texts << box.caption + ": " + box.text;
+        QCOMPARE(texts, QStringList(boxes).replaceInStrings("@", folder.path() + "/"));
+        // The file written is the one named, a JPEG; everything else is as it was, the picture first of all.
+        QMap<QString, QByteArray> after = Snapshot(folder.path());
+        if (!written.isEmpty()) {
+            QCOMPARE(QImageReader(folder.filePath(written)).format(), QByteArray("jpeg"));
+            QVERIFY(after.remove(written) == 1);
+            QCOMPARE(m_launcher->Opened(), QList<QUrl> { QUrl::fromLocalFile(folder.filePath(written)) });
+        } else {
+            QVERIFY(m_launcher->Opened().isEmpty());
+        }
+        QMap<QString, QByteArray> untouched = before;
+        untouched.remove(written);
+        QCOMPARE(after, untouched);
+        // The dialog loads pictures again afterwards, from where it did.
+        QCOMPARE(m_openDialog->FileName(), dialogName);
         QCOMPARE(m_openDialog->Options(), TOpenOptions(ofHideReadOnly) | ofEnableSizing);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList { saved });
-        QCOMPARE(QImageReader(target).format(), QByteArray("jpeg"));
-        QCOMPARE(m_boxes.size(), size_t(1));
-        QCOMPARE(m_boxes[0].caption, "Information");
-        QCOMPARE(m_boxes[0].text, kDone);
-        QCOMPARE(m_launcher->Opened(), QList<QUrl> { QUrl::fromLocalFile(target) });
+        QCOMPARE(m_openDialog->Filter(), kPictures);
+        QVERIFY(m_openDialog->DefaultExt().isEmpty());
     }
 
     void savedSheetHasTheFullPage()
@@ -453,9 +613,12 @@ private slots:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         m_preview->saveimg_btnClick();
         setrlimit(RLIMIT_FSIZE, &saved);
-        QCOMPARE(m_boxes.size(), size_t(1));
-        QCOMPARE(m_boxes[0].caption, "Error");
-        QVERIFY(m_boxes[0].text.startsWith(target));
+        // Asked first, then told.
+        QCOMPARE(m_boxes.size(), size_t(2));
+        QCOMPARE(m_boxes[0].caption, "Question");
+        QCOMPARE(m_boxes[0].text, target + " already exists. Do you want to replace it?");
+        QCOMPARE(m_boxes[1].caption, "Error");
+        QVERIFY(m_boxes[1].text.startsWith(target));
         QCOMPARE(ReadAll(target), QByteArray("the previous sheet"));
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList { "kept.jpg" });
         QVERIFY(m_launcher->Opened().isEmpty());
@@ -636,6 +799,15 @@ private slots:
         papers->setCurrentIndex(papers->findText(paper));
         QVERIFY(resolutions->isEnabled());
         resolutions->setCurrentIndex(resolutions->findText(QString("%1 dpi").arg(dpi)));
+        // The view shows the lab sheet at its proportions, and the line below says how it is saved, in the
+        // user's language.
+        QCOMPARE(m_preview->ShownRenderer().PageSize(), page);
+        const QPixmap view = m_preview->findChild<QLabel*>("img")->pixmap();
+        QCOMPARE(view.size(), PreviewViewSize(page, QSize(420, 544)));
+        QCOMPARE(view.toImage().convertToFormat(QImage::Format_RGB32),
+            m_preview->ShownRenderer().RenderView(view.size()).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(m_preview->findChild<QLabel*>("savedas_lbl")->text(),
+            QString("Gespeichert als %1 mit %2 dpi").arg(paper).arg(dpi));
         const QString target = m_folder->filePath("lab.jpg");
         SetOpenDialogAnswerer([&](QFileDialog&) { return QStringList { target }; });
         m_preview->saveimg_btnClick();
@@ -683,6 +855,82 @@ private slots:
         QVERIFY2(std::min({ left, top, right, bottom }) * 25.4 / dpi >= 3.0 - 25.4 / dpi, qPrintable(margins));
         QVERIFY2(qAbs(left - right) <= 2 && qAbs(top - bottom) <= 2, qPrintable(margins));
         SetOpenDialogAnswerer({});
+
+        // Back on the printer's page: its view, and nothing said.
+        papers->setCurrentIndex(0);
+        QCOMPARE(m_preview->findChild<QLabel*>("img")->pixmap().size(), PreviewViewSize(QSize(600, 840), QSize(420, 544)));
+        QVERIFY(m_preview->findChild<QLabel*>("savedas_lbl")->text().isEmpty());
+    }
+
+    // Without a printer: nothing to print on, the printer's page not offered, a lab paper chosen without
+    // being stored, and the lab sheet shown and saved from the source alone.
+    void withoutAPrinter_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QSize>("page");  // 35 x 45 mm photos at 300 dpi
+        QTest::newRow("printer's page stored: 10 x 15 cm") << "" << "10 x 15 cm" << QSize(1771, 1181);
+        QTest::newRow("lab paper stored: that one") << "5x7in" << "5 x 7 in" << QSize(1500, 2100);
+    }
+
+    void withoutAPrinter()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, chosen);
+        QFETCH(QSize, page);
+        QVERIFY(WriteProductSetting("LabPaper", stored));
+        QVERIFY(WriteProductSettingInt("LabDpi", 300));
+        Tpreviewdlg preview;
+        preview.SetContext({ m_openDialog.get(), m_texts.get(), "Brevlin", m_launcher.get(), m_drives->Sources() });
+        preview.SetPrinterAvailable(false);
+        SheetSource source;
+        source.size = { 35, 45, false };
+        source.count = 100;
+        source.pictureFile = m_folder->filePath("portrait.jpg");
+        source.paintPhoto = [](QSize size) {
+            QImage red(size, QImage::Format_ARGB32);
+            red.fill(qRgb(200, 30, 30));
+            return red;
+        };
+        preview.SetSheet(SheetLayout {}, QImage {}, source);
+
+        auto* papers = preview.findChild<QComboBox*>("labpaper_cmb");
+        QVERIFY(!preview.PrinterAvailable());
+        QVERIFY(!Button(preview, "print_btn")->isEnabled());
+        const auto printerPageOffered = [papers] {
+            return papers->model()->flags(papers->model()->index(0, 0)).testFlag(Qt::ItemIsEnabled);
+        };
+        QVERIFY(!printerPageOffered());
+        QCOMPARE(papers->currentText(), chosen);
+        QVERIFY(preview.findChild<QComboBox*>("labdpi_cmb")->isEnabled());
+        QCOMPARE(preview.findChild<QLabel*>("savedas_lbl")->text(), QString("Gespeichert als %1 mit 300 dpi").arg(chosen));
+        QCOMPARE(preview.ShownRenderer().PageSize(), page);
+        QCOMPARE(preview.findChild<QLabel*>("img")->pixmap().size(), PreviewViewSize(page, QSize(420, 544)));
+        // The choice made for the user is not theirs: the store keeps what they chose.
+        QCOMPARE(ReadProductSetting("LabPaper"), stored);
+
+        // "Print Now" does nothing; "Save as image" saves the lab sheet.
+        SetOpenDialogAnswerer([&](QFileDialog& dialog) { return QStringList { dialog.selectedFiles().value(0) }; });
+        bool stayedOpen = false;
+        const bool printed = RunPreview(
+            preview,
+            [&] {
+                QTest::mouseClick(Button(preview, "print_btn"), Qt::LeftButton);
+                QVERIFY(preview.isVisible());
+                QTest::mouseClick(Button(preview, "saveimg_btn"), Qt::LeftButton);
+            },
+            &stayedOpen);
+        QVERIFY(!printed);
+        QVERIFY(!stayedOpen);
+        const QString saved = m_folder->filePath("portrait-sheet-35x45mm.jpg");
+        QCOMPARE(QImageReader(saved).size(), page);
+        QCOMPARE(m_launcher->Opened(), QList<QUrl> { QUrl::fromLocalFile(saved) });
+
+        // A printer again: printing, the printer's page and the stored choice come back.
+        preview.SetPrinterAvailable(true);
+        QVERIFY(Button(preview, "print_btn")->isEnabled());
+        QVERIFY(printerPageOffered());
+        QCOMPARE(papers->currentIndex(), stored.isEmpty() ? 0 : papers->findData(stored));
     }
 
     // The paper, the resolution and the cut guides are remembered for the next preview, also in another run.
