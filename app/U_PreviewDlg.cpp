@@ -196,11 +196,14 @@ void Tpreviewdlg::UpdateLabSheet()
         if (!m_labPhoto.isNull())
             m_labSheet.emplace(layout, m_labPhoto);
     }
-    const QString savedAs = QStringLiteral("Saved as %1 at %2 dpi");
-    m_ui->savedas_lbl->setText(!m_labSheet ? QString()
-            : (m_context.texts ? m_context.texts->Translate(savedAs) : savedAs)
-                  .arg(m_ui->labpaper_cmb->currentText())
-                  .arg(ChosenLabResolution()));
+    QString savedAs;
+    if (m_labSheet) {
+        const QString english = QStringLiteral("Saved as %1 at %2 dpi");
+        savedAs = (m_context.texts ? m_context.texts->Translate(english) : english)
+                      .arg(m_ui->labpaper_cmb->currentText())
+                      .arg(ChosenLabResolution());
+    }
+    m_ui->savedas_lbl->setText(savedAs);
     RedrawView();
 }
 
@@ -264,8 +267,8 @@ QString Tpreviewdlg::AskSaveTarget(TWideOpenDialog& dialog)
     const QString filter = dialog.Filter();
     const int filterIndex = dialog.FilterIndex();
     const QString fileName = dialog.FileName();
-    dialog.SetOptions((options | ofOverwritePrompt | ofNoOverwriteQuestion)
-        & ~TOpenOptions(ofFileMustExist | ofAllowMultiSelect));
+    dialog.SetOptions(
+        (options | ofOverwritePrompt | ofNoOverwriteQuestion) & ~TOpenOptions(ofFileMustExist | ofAllowMultiSelect));
     dialog.SetDefaultExt(QStringLiteral("jpg"));
     dialog.SetFilter(QStringLiteral("JPEG|*.jpg;*.jpeg"));
     dialog.SetFilterIndex(1);
@@ -285,13 +288,19 @@ QString Tpreviewdlg::AskSaveTarget(TWideOpenDialog& dialog)
     return chosen ? target : QString();
 }
 
+bool Tpreviewdlg::IsPicture(const QString& target)
+{
+    if (!SameFile(target, m_source.pictureFile))
+        return false;
+    const QString refused = QStringLiteral("%1 is the picture the photos are made from: the sheet cannot replace it.");
+    ShowMessageBox(ModalOwner(this), TranslateMessage(m_context.texts, refused.arg(target)), 0, 2);
+    return true;
+}
+
 bool Tpreviewdlg::MayWrite(const QString& target)
 {
-    if (SameFile(target, m_source.pictureFile)) {
-        const QString refused = QStringLiteral("%1 is the picture the photos are made from: choose another name for the sheet.");
-        ShowMessageBox(ModalOwner(this), TranslateMessage(m_context.texts, refused.arg(target)), 0, 2);
+    if (IsPicture(target))
         return false;
-    }
     const QFileInfo existing(target);
     if (!existing.exists() && !existing.isSymLink())
         return true;
@@ -311,6 +320,9 @@ void Tpreviewdlg::usb_btnClick()
         ShowMessageBox(this, TranslateMessage(m_context.texts, reason.arg(target, m_usbDrive.device)), 0, 2);
         return;
     }
+    // A picture loaded from the drive may carry the very name the sheet is written under.
+    if (IsPicture(target))
+        return;
     if (Export(target))
         Finish(m_usbRoot);
 }

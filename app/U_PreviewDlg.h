@@ -92,7 +92,8 @@ public:
     // replaced only when the user says yes to replacing that very file. A failure is shown as an error and
     // the preview stays open.
     void saveimg_btnClick();
-    // Writes the sheet as title + ".jpg" to the root of the removable drive; then as saveimg_btnClick.
+    // Writes the sheet as title + ".jpg" to the root of the removable drive, unless that is the picture the
+    // photos are made from; then as saveimg_btnClick.
     void usb_btnClick();
     // The mount point of the drive found when the dialog was last shown, with a trailing "/"; empty if none.
     QString UsbRoot() const { return m_usbRoot; }
@@ -115,6 +116,8 @@ private:
     // Asks for the file to save the sheet in with the main window's dialog, set up to save this once; empty
     // when cancelled.
     QString AskSaveTarget(TWideOpenDialog& dialog);
+    // Whether `target` is the picture the photos are made from, which is then refused with a message.
+    bool IsPicture(const QString& target);
     // Whether the sheet may go to `target`: never the picture itself; an existing file only when the user says
     // so.
     bool MayWrite(const QString& target);

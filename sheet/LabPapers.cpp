@@ -83,7 +83,8 @@ platform::PageMetrics LabPage(const PaperSize& paper, int dpiX, int dpiY, const 
 {
     const QSize dots = PhotoDots(photo, dpiX, dpiY);
     const auto capacity = [&dots](const platform::PageMetrics& m) {
-        return FitCount(m.pageWidth - 2 * m.offsetX, dots.width()) * FitCount(m.pageHeight - 2 * m.offsetY, dots.height());
+        return FitCount(m.pageWidth - 2 * m.offsetX, dots.width())
+            * FitCount(m.pageHeight - 2 * m.offsetY, dots.height());
     };
     const platform::PageMetrics upright = PaperPage(paper, dpiX, dpiY, marginMm);
     const platform::PageMetrics turned = PaperPage({ paper.height, paper.width, paper.inches }, dpiX, dpiY, marginMm);

@@ -25,7 +25,7 @@ std::filesystem::path NativePath(const QString& path)
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-}  // namespace
+} // namespace
 
 QString PhotoSizeName(const PhotoSize& size)
 {
@@ -38,8 +38,8 @@ QString ProposedSheetFile(const QString& picture, const PhotoSize& size)
 {
     const QFileInfo info(picture);
     const QString name = info.completeBaseName();
-    const QString stem = info.dir().filePath((name.isEmpty() ? QString() : name + QLatin1Char('-'))
-        + QStringLiteral("sheet-") + PhotoSizeName(size));
+    const QString stem = info.dir().filePath(
+        (name.isEmpty() ? QString() : name + QLatin1Char('-')) + QStringLiteral("sheet-") + PhotoSizeName(size));
     QString candidate = stem + QStringLiteral(".jpg");
     for (int number = 2; number <= kMaxNumber && Taken(candidate); ++number)
         candidate = stem + QLatin1Char('-') + QString::number(number) + QStringLiteral(".jpg");

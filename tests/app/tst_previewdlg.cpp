@@ -79,8 +79,8 @@ bool Link(const QString& target, const QString& link)
 QMap<QString, QByteArray> Snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo entry(it.next());
         const QString name = QDir(folder).relativeFilePath(entry.filePath());
@@ -380,7 +380,8 @@ private slots:
         const PhotoSize mm { 35, 45, false };
         const QString pic = "astronaut.jpg";
         const QString done = "Information: " + kDone;
-        const QString refused = "Error: @%1 is the picture the photos are made from: choose another name for the sheet.";
+        const QString refused
+            = "Error: @%1 is the picture the photos are made from: the sheet cannot replace it.";
         const QString question = "Question: @%1 already exists. Do you want to replace it?";
         const QString proposal = "astronaut-sheet-35x45mm.jpg";
         QTest::newRow("beside the picture") << pic << QStringList {} << "" << mm << QStringList { "" } << QStringList {}
@@ -698,22 +699,33 @@ private slots:
     void usbFailures_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("key taken out while the preview is open") << "removed";
-        QTest::newRow("key cannot be written") << "unwritable";
+        QTest::addColumn<QString>("reason"); // after the file's name
+        QTest::newRow("key taken out while the preview is open") << "removed" << " cannot be written: ";
+        QTest::newRow("key cannot be written") << "unwritable" << " cannot be written: ";
+        QTest::newRow("the picture was loaded from the key")
+            << "picture" << " is the picture the photos are made from: the sheet cannot replace it.";
     }
 
     void usbFailures()
     {
         QFETCH(QString, failure);
+        QFETCH(QString, reason);
         m_drives->Mount({ "sdb1" });
         const QString root = m_drives->Path("media/KEY");
+        const QString picture = root + "/Brevlin.jpg";
+        if (failure == "picture") {
+            QVERIFY(WriteFile(picture, "the user's photo"));
+            SheetSource source;
+            source.pictureFile = picture;
+            m_preview->SetSheet(m_sheet.engine.Layout(), m_sheet.engine.Photo(), source);
+        }
         bool stayedOpen = false;
         const bool printed = RunPreview(
             *m_preview,
             [&] {
                 if (failure == "removed") {
                     m_drives->Mount({}); // the empty mount folder stays behind
-                } else {
+                } else if (failure == "unwritable") {
                     // Something that is no folder where the file should go.
                     QVERIFY(QDir().mkpath(root + "/Brevlin.jpg/inside"));
                 }
@@ -724,9 +736,12 @@ private slots:
         QVERIFY(stayedOpen);
         QCOMPARE(m_boxes.size(), size_t(1));
         QCOMPARE(m_boxes[0].caption, "Error");
-        QVERIFY2(m_boxes[0].text.startsWith(root + "/Brevlin.jpg cannot be written: "), qPrintable(m_boxes[0].text));
+        QVERIFY2(m_boxes[0].text.startsWith(root + "/Brevlin.jpg" + reason), qPrintable(m_boxes[0].text));
         QVERIFY(m_launcher->Opened().isEmpty());
-        QVERIFY(QDir(root).entryList(QDir::Files).isEmpty());
+        if (failure == "picture")
+            QCOMPARE(ReadAll(picture), QByteArray("the user's photo"));
+        else
+            QVERIFY(QDir(root).entryList(QDir::Files).isEmpty());
     }
 
     void withoutOpenDialogOrLauncher()
@@ -858,7 +873,8 @@ private slots:
 
         // Back on the printer's page: its view, and nothing said.
         papers->setCurrentIndex(0);
-        QCOMPARE(m_preview->findChild<QLabel*>("img")->pixmap().size(), PreviewViewSize(QSize(600, 840), QSize(420, 544)));
+        QCOMPARE(m_preview->findChild<QLabel*>("img")->pixmap().size(),
+            PreviewViewSize(QSize(600, 840), QSize(420, 544)));
         QVERIFY(m_preview->findChild<QLabel*>("savedas_lbl")->text().isEmpty());
     }
 
@@ -903,7 +919,8 @@ private slots:
         QVERIFY(!printerPageOffered());
         QCOMPARE(papers->currentText(), chosen);
         QVERIFY(preview.findChild<QComboBox*>("labdpi_cmb")->isEnabled());
-        QCOMPARE(preview.findChild<QLabel*>("savedas_lbl")->text(), QString("Gespeichert als %1 mit 300 dpi").arg(chosen));
+        QCOMPARE(preview.findChild<QLabel*>("savedas_lbl")->text(),
+            QString("Gespeichert als %1 mit 300 dpi").arg(chosen));
         QCOMPARE(preview.ShownRenderer().PageSize(), page);
         QCOMPARE(preview.findChild<QLabel*>("img")->pixmap().size(), PreviewViewSize(page, QSize(420, 544)));
         // The choice made for the user is not theirs: the store keeps what they chose.

@@ -201,7 +201,8 @@ private slots:
         QCOMPARE(window.columns, 4);
         QCOMPARE(window.rows, 2);
         QCOMPARE(window.places.size(), size_t(8));
-        const QJsonObject tool = SheetLayoutJson({ "--format", "19", "--paper", "10x15cm", "--dpi", "600", "--count", "8" });
+        const QJsonObject tool
+            = SheetLayoutJson({ "--format", "19", "--paper", "10x15cm", "--dpi", "600", "--count", "8" });
         QCOMPARE(PlacesOf(tool), PlacesOf(window));
     }
 
@@ -215,9 +216,11 @@ private slots:
         QTest::addColumn<PhotoSize>("size");
         QTest::addColumn<int>("dpi");
         QTest::addColumn<int>("count");
-        QTest::newRow("10 x 15 cm, 35 x 45 mm, 600 dpi, 8") << "10x15cm" << 19 << PhotoSize { 35, 45, false } << 600 << 8;
+        QTest::newRow("10 x 15 cm, 35 x 45 mm, 600 dpi, 8")
+            << "10x15cm" << 19 << PhotoSize { 35, 45, false } << 600 << 8;
         QTest::newRow("4 x 6 in, 2 x 2 in, 300 dpi, 3") << "4x6in" << 69 << PhotoSize { 2, 2, true } << 300 << 3;
-        QTest::newRow("5 x 7 in, 1.5 x 2.5 in, 400 dpi, all") << "5x7in" << 17 << PhotoSize { 1.5, 2.5, true } << 400 << 100;
+        QTest::newRow("5 x 7 in, 1.5 x 2.5 in, 400 dpi, all")
+            << "5x7in" << 17 << PhotoSize { 1.5, 2.5, true } << 400 << 100;
     }
 
     void sameFile()
