@@ -4,7 +4,11 @@
 #include "app/U_MainDlg.h"
 #include "app/U_MsgDlg.h"
 #include "lang/C_LangPack.h"
+#include "lang/QtTranslation.h"
 #include "platform/Launcher.h"
+#include "sheet/Framing.h"
+#include "sheet/PhotoFormats.h"
+#include "sheet/PictureTypes.h"
 
 #include "MainDlgFixture.h"
 
@@ -19,6 +23,8 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+
+#include <cmath>
 
 namespace {
 
@@ -165,6 +171,45 @@ QStringList FormatRows(const QString& page)
     return rows;
 }
 
+// The format list as the window shows it in the catalogue's language, each row "country|format|printed size":
+// the countries and the inch unit as the catalogue translates them (English has no translations), in the
+// order the language sorts the countries, and the printed photo's size in millimetres written as the
+// language writes numbers. `untranslated` collects the countries the catalogue does not translate.
+QStringList FormatListRows(const Catalogue& catalogue, bool english, QStringList& untranslated)
+{
+    const auto translate = [&](const QString& text) {
+        if (english)
+            return text;
+        if (!catalogue.texts.contains(text))
+            untranslated << text;
+        return catalogue.texts.value(text, text);
+    };
+    const QString inch = english ? QStringLiteral("in") : catalogue.texts.value(QStringLiteral("in"));
+    const QLocale locale = LocaleOfLanguageId(quint16(catalogue.LanguageCode() & 0xFFFF));
+    QStringList rows;
+    for (const FormatListRow& row : FormatListByCountry(translate, inch, locale)) {
+        const PhotoSize size = SheetPhotoSize(*CatalogueFormat(row.index));
+        const auto millimetres = [&](double length) {
+            const double mm = size.inches ? length * 25.4 : length;
+            return locale.toString(mm, 'f', std::abs(mm - std::round(mm)) < 1e-9 ? 0 : 1);
+        };
+        const QStringList parts = row.text.split(QStringLiteral(" \u2014 "));
+        rows << parts.value(0) + '|' + parts.value(1) + '|' + millimetres(size.width) + " x "
+                + millimetres(size.height) + " mm";
+    }
+    return rows;
+}
+
+// The part of a page from the heading `id` to the next heading of its level.
+QString Section(const QString& page, const QString& id)
+{
+    const qsizetype start = page.indexOf("<h2 id=\"" + id + "\">");
+    if (start < 0)
+        return {};
+    const qsizetype end = page.indexOf("<h2", start + 1);
+    return page.mid(start, end < 0 ? -1 : end - start);
+}
+
 // Clicks the link to `href` in `browser` with the mouse, where it is drawn.
 bool ClickLink(QTextBrowser* browser, const QString& href)
 {
@@ -250,8 +295,8 @@ private slots:
             QTest::newRow(qPrintable(language)) << language;
     }
 
-    // Each translated page is a whole document with the English page's places, its format table in the
-    // interface's country names, and the menus and buttons named as the translated interface names them.
+    // Each translated page is a whole document with the English page's places, and the menus and buttons named
+    // as the translated interface names them.
     void translatedPageHoldsTogether()
     {
         QFETCH(QString, language);
@@ -272,13 +317,6 @@ private slots:
         QCOMPARE(Captures(page, "href=\"#([^\"]*)\""), Captures(english, "href=\"#([^\"]*)\""));
 
         const Catalogue catalogue(kSourceDir + "/translations/" + language + ".po");
-        QStringList expectedRows;
-        for (const QString& row : FormatRows(english)) {
-            const QString country = row.section('|', 0, 0);
-            QVERIFY2(catalogue.texts.contains(country), qPrintable(country));
-            expectedRows << catalogue.texts.value(country) + '|' + row.section('|', 1);
-        }
-        QCOMPARE(FormatRows(page), expectedRows);
 
         // The n-th name of a menu or button is the n-th of the English page in the interface's words; a name the
         // interface does not show (the file manager's "Open With") is the translator's.
@@ -300,6 +338,41 @@ private slots:
                                    .arg(path[step], englishPath[step], expected.join("\", \""))));
             }
         }
+    }
+
+    void pageTellsWhatTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("en") << "help.htm" << "en.po";
+        for (const QString& language : TranslatedLanguages())
+            QTest::newRow(qPrintable(language)) << "help-" + language + ".htm" << language + ".po";
+    }
+
+    // Every page's format table is the format list the window shows in its language: the same rows in the same
+    // order, the countries and the inch unit in the interface's words, with the size each photo is printed
+    // at. Its picture section names every file ending the open dialog lists, and its proportions warning the
+    // difference the window warns from.
+    void pageTellsWhatTheProgramDoes()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, catalogue);
+        const QString text = ReadText(kSourceDir + "/data/" + page);
+        QVERIFY(!text.isEmpty());
+
+        QStringList untranslated;
+        const QStringList expected
+            = FormatListRows(Catalogue(kSourceDir + "/translations/" + catalogue), catalogue == "en.po", untranslated);
+        QCOMPARE(expected.size(), kFormatCount);
+        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(", ")));
+        QCOMPARE(FormatRows(text), expected);
+
+        const QString load = Section(text, "load");
+        for (const QString& suffix : ReadablePictureSuffixes())
+            QVERIFY2(load.contains("<code>." + suffix + "</code>"), qPrintable(suffix));
+        const QString tolerance = QString::number(kAspectTolerance * 100);
+        const QRegularExpression percent("(^|[^0-9.,])" + tolerance + "(\\s|&nbsp;|\u00A0)?%");
+        QVERIFY2(Section(text, "aspect").contains(percent), qPrintable(tolerance + " %"));
     }
 
     void helpWindowFollowsLinks_data()
