@@ -168,6 +168,10 @@ const QStringList& MainDlgBuiltInTexts()
         // The help window.
         QStringLiteral("Close"),  // 150
         QStringLiteral("The help page %1 cannot be read."),  // 151
+        // Saving a sheet.
+        QStringLiteral("Saved as %1 at %2 dpi"),  // 152
+        QStringLiteral("%1 is the picture the photos are made from: the sheet cannot replace it."),  // 153
+        QStringLiteral("%1 already exists. Do you want to replace it?"),  // 154
     };
     return texts;
 }
