@@ -409,7 +409,7 @@ private slots:
             QVERIFY(MakeForeignReadOnly(m_user->home.filePath("data")) || ::geteuid() != 0);
             QVERIFY(MakeForeignReadOnly(locked) || ::geteuid() != 0);
         }
-        const QString chosen = WritePicture(m_user->home.filePath("portrait.jpg"), { 300, 400 });
+        const QString chosen = WritePicture(m_user->home.filePath("portrait.jpg"), { 350, 450 });
         const ObeyFilePermissions obey;
         REQUIRE_READ_ONLY(locked);
         Start(Environment(*m_user, { "TestPDF" }));
@@ -625,7 +625,7 @@ private slots:
         QFETCH(QString, message);
         m_user = std::make_unique<User>(true);
         Start(Environment(*m_user, { "TestPDF" }));
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("portrait.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("portrait.jpg"), { 350, 450 })));
         const QImage shown = Picture();
         const QString folder = m_user->home.path();
         QVERIFY(::mkfifo(QFile::encodeName(folder + "/photo.jpg").constData(), 0600) == 0);
@@ -669,7 +669,7 @@ private slots:
     {
         m_user = std::make_unique<User>(true);
         Start(Environment(*m_user, { "TestPDF" }));
-        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("portrait.jpg"), { 300, 400 })));
+        QVERIFY(m_dlg->LoadPicture(WritePicture(m_user->home.filePath("portrait.jpg"), { 350, 450 })));
         const QImage shown = Picture();
         const QString giant = m_user->home.filePath("giant.jpg");
         {
@@ -795,7 +795,7 @@ private slots:
             QVERIFY(QDir(home.path()).mkpath(name));
         QProcessEnvironment environment = HomeEnvironment(home);
         environment.insert("BREVLIN_COPY_PROGRAM", home.filePath("program/brevlin"));
-        const QString picture = WritePicture(home.filePath("portrait.jpg"), { 300, 400 });
+        const QString picture = WritePicture(home.filePath("portrait.jpg"), { 350, 450 });
         const QString data = home.filePath("data/Quillmoor/Brevlin/");
 
         Copy first(environment);

@@ -353,7 +353,7 @@ private slots:
             return QString();
         };
         QCOMPARE(find("MainDlg.main_ts:0"), QString("No printer found ! Brevlin needs at least a printer to be "
-                                                   "present. Please install a printer and reload."));
+                                                   "present. Please install a printer."));
         QCOMPARE(find("MainDlg.main_ts:77"), QString("Japan - ID"));
         QCOMPARE(find("MainDlg.print_btn"), QString("Print Now"));
     }
