@@ -63,6 +63,7 @@ QByteArray EncodePng(const PngSpec& spec, const std::function<QByteArray(int)>& 
     png_infop info = png_create_info_struct(png);
     png_infop end = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
+        png_destroy_info_struct(png, &end);
         png_destroy_write_struct(&png, &info);
         return {};
     }
@@ -89,8 +90,8 @@ QByteArray EncodePng(const PngSpec& spec, const std::function<QByteArray(int)>& 
             png_write_row(png, reinterpret_cast<png_const_bytep>(samples.constData()));
         }
     png_write_end(png, end);
+    png_destroy_info_struct(png, &end);
     png_destroy_write_struct(&png, &info);
-    png_destroy_info_struct(nullptr, &end);
     return out;
 }
 
@@ -422,6 +423,15 @@ void CheckUpright(const PictureResult& result, QSize size, QRgb topLeft, QRgb to
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Debian's x265 3.5, which libheif encodes the turned HEIC fixtures with, never frees two blocks of its encoder:
+// a leak of the library that makes the test's files, not of the program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+#endif
 
 class TestPictureTypes : public QObject {
     Q_OBJECT
