@@ -194,8 +194,8 @@ QStringList FormatListRows(const Catalogue& catalogue, bool english, QStringList
             return locale.toString(mm, 'f', std::abs(mm - std::round(mm)) < 1e-9 ? 0 : 1);
         };
         const QStringList parts = row.text.split(QStringLiteral(" \u2014 "));
-        rows << parts.value(0) + '|' + parts.value(1) + '|' + millimetres(size.width) + " x "
-                + millimetres(size.height) + " mm";
+        rows << parts.value(0) + '|' + parts.value(1) + '|' + millimetres(size.width) + " x " + millimetres(size.height)
+                + " mm";
     }
     return rows;
 }
