@@ -172,6 +172,19 @@ const QStringList& MainDlgBuiltInTexts()
         QStringLiteral("Saved as %1 at %2 dpi"),  // 152
         QStringLiteral("%1 is the picture the photos are made from: the sheet cannot replace it."),  // 153
         QStringLiteral("%1 already exists. Do you want to replace it?"),  // 154
+        // Files that are no picture the program reads, and the other kinds of picture.
+        QStringLiteral("This file is not a picture Brevlin can open (it looks like %1)."),  // 155
+        QStringLiteral("a text file"),  // 156
+        QStringLiteral("a web page"),  // 157
+        QStringLiteral("a PDF document"),  // 158
+        QStringLiteral("a ZIP archive"),  // 159
+        QStringLiteral("a GIF picture"),  // 160
+        QStringLiteral("a video"),  // 161
+        QStringLiteral("a camera's raw picture"),  // 162
+        QStringLiteral("This file is not a picture Brevlin can open."),  // 163
+        QStringLiteral("The picture cannot be read: its %1 data is damaged."),  // 164
+        QStringLiteral("The picture cannot be read: Brevlin cannot decode this kind of %1 picture."),  // 165
+        QStringLiteral("Not enough memory to open the picture."),  // 166
     };
     return texts;
 }

@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-inline constexpr int kMainDlgTextCount = 155;
+inline constexpr int kMainDlgTextCount = 167;
 // The built-in (English) texts of `main_ts`, position 0 first.
 // From position 100: the sentences of pictures, printers, files and the language list (see UserMessages.h),
 // among them a country name added later (139).

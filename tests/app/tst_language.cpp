@@ -172,8 +172,8 @@ private slots:
         program.Pick(0x0409);
         QVERIFY(!program.main->LoadPicture(notJpeg));
         QCOMPARE(m_boxes, QStringList({
-            "La photo ne peut pas être lue : ce n'est pas un fichier JPEG : il commence par 0x68 0x65.",
-            "The picture cannot be read: Not a JPEG file: starts with 0x68 0x65." }));
+            "Ce fichier n'est pas une photo que Brevlin peut ouvrir (il ressemble à un fichier texte).",
+            "This file is not a picture Brevlin can open (it looks like a text file)." }));
     }
 
     void languageListErrorsFollowTheLanguage()
