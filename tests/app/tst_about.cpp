@@ -331,30 +331,11 @@ private slots:
         QCOMPARE(ReadAll(beside), page);
     }
 
-    // The help's list of formats is the program's catalogue, in its order, with the size each photo is printed at.
-    void theHelpPageListsEveryFormat()
+    // The help names the catalogue's number of formats (the table itself, in the window's order and each
+    // language's words, is checked with the other pages' in tst_help).
+    void theHelpPageCountsTheFormats()
     {
         const QString page = QString::fromUtf8(ReadAll(HelpSource()));
-        const qsizetype start = page.indexOf(QStringLiteral("<table id=\"formats\">"));
-        QVERIFY(start >= 0);
-        const QString table = page.mid(start, page.indexOf(QStringLiteral("</table>"), start) - start);
-        static const QRegularExpression row(
-            QStringLiteral("<tr><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td></tr>"));
-        QStringList listed;
-        for (const QRegularExpressionMatch& match : row.globalMatch(table))
-            listed << match.captured(1) + QLatin1Char('|') + match.captured(2) + QLatin1Char('|') + match.captured(3);
-        QStringList catalogue;
-        for (const FormatEntry& entry : kPhotoFormats) {
-            const std::optional<PhotoFormat> format
-                = ParseFormatLabel(FormatLabel(entry, [](const QString& text) { return text; }));
-            QVERIFY(format);
-            const SizeMm printed = SheetSizeMm(*format);
-            catalogue << QStringLiteral("%1|%2|%3 x %4 mm")
-                             .arg(QString::fromUtf8(entry.country), QString::fromUtf8(entry.sizePart))
-                             .arg(printed.width)
-                             .arg(printed.height);
-        }
-        QCOMPARE(listed, catalogue);
         QVERIFY(page.contains(QStringLiteral("The %1 photo formats").arg(kFormatCount)));
     }
 

@@ -502,6 +502,40 @@ private slots:
         QCOMPARE(LogMessages(*m_dlg).count("Selected printer : (1) TestPDF"), 2);
     }
 
+    // No printer at start: the window stays, its preview saves a lab sheet beside the picture; a printer
+    // installed meanwhile is taken at the next print, without starting again.
+    void withoutAPrinterALabSheetSavesAndAPrinterIsFoundLater()
+    {
+        QStringList printers;
+        m_environment = Environment(*m_user, {});
+        m_environment.printers = [&printers] { return printers; };
+        m_environment.currentPrinter = [&printers] { return printers.value(0); };
+        Open();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(!m_dlg->PrinterAvailable());
+        const QString picture = WritePicture(m_user->home.filePath("portrait.jpg"), { 350, 450 });
+        QVERIFY(m_dlg->LoadPicture(picture));
+        SetOpenDialogAnswerer([](QFileDialog& dialog) { return QStringList { dialog.selectedFiles().value(0) }; });
+        QTimer::singleShot(0, m_preview.get(), [this] {
+            QTRY_VERIFY(m_preview->isVisible());
+            QVERIFY(!m_preview->findChild<QPushButton*>("print_btn")->isEnabled());
+            QTest::mouseClick(m_preview->findChild<QPushButton*>("saveimg_btn"), Qt::LeftButton);
+        });
+        m_dlg->print_btnClick();
+        SetOpenDialogAnswerer({});
+        const QString saved = m_user->home.filePath("portrait-sheet-35x45mm.jpg");
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(LoadPictureFile(picture).picture.size(), QSize(350, 450));
+        QVERIFY(LogMessages(*m_dlg).contains("0 printer(s) found"));
+
+        printers = QStringList { "TestPDF" };
+        Answer(false);
+        m_dlg->print_btnClick();
+        QVERIFY(m_dlg->PrinterAvailable());
+        QCOMPARE(m_dlg->SheetPrinter()->Printer().Name(), QString("TestPDF"));
+        QCOMPARE(m_dlg->findChild<QLabel*>("printer_pnl")->text(), QString("TestPDF"));
+    }
+
     // The warning offers to frame the face: taking the offer opens the framing window with its proposal, and
     // OK there frames the picture; declining keeps the picture stretched, as before.
     void aspectWarningOffersFraming()

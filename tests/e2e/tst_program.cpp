@@ -281,7 +281,7 @@ private slots:
         QVERIFY(blocks.contains("AboutDlg.TS_about"));
     }
 
-    void noPrinterSaysSoAndEnds()
+    void noPrinterSaysSoAndGoesOn()
     {
         // A scheduler that does not answer lists no printer, as one without printers does.
         Home home(true);
@@ -290,13 +290,14 @@ private slots:
         program.start(home.program, {});
         QVERIFY(program.waitForStarted());
         QVERIFY(WaitForStartUp(home, program));
-        // The message box is up; the request to end answers it and the window closes.
+        // The message box is up over a window that has started all the same; the request to end answers it and
+        // the window closes as it always does.
         QVERIFY(Terminate(program));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         const QStringList log = home.Log();
         QVERIFY2(log.contains("0 printer(s) found"), qPrintable(log.join('\n')));
-        QVERIFY(!log.join('\n').contains("Selecting format"));
+        QVERIFY2(log.join('\n').contains("Selecting format : 35 x 45 mm (Czech Republic)"), qPrintable(log.join('\n')));
     }
 
 private:
