@@ -31,13 +31,17 @@ if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
 else()
   set(BREVLIN_HELP_PAGE ${CMAKE_CURRENT_BINARY_DIR}/help.htm)
 endif()
+# Every language's page takes its look from help.css beside it.
+get_filename_component(BREVLIN_HELP_STYLE_DIR ${BREVLIN_HELP_PAGE} DIRECTORY)
+set(BREVLIN_HELP_STYLE ${BREVLIN_HELP_STYLE_DIR}/help.css)
 add_custom_command(
-  OUTPUT ${BREVLIN_HELP_PAGE}
+  OUTPUT ${BREVLIN_HELP_PAGE} ${BREVLIN_HELP_STYLE}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/help.htm ${BREVLIN_HELP_PAGE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/help.htm
-  COMMENT "Copying the help page beside the program"
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/help.css ${BREVLIN_HELP_STYLE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/data/help.htm ${PROJECT_SOURCE_DIR}/data/help.css
+  COMMENT "Copying the help page and its style sheet beside the program"
   VERBATIM
 )
-add_custom_target(brevlin_help ALL DEPENDS ${BREVLIN_HELP_PAGE})
+add_custom_target(brevlin_help ALL DEPENDS ${BREVLIN_HELP_PAGE} ${BREVLIN_HELP_STYLE})
 add_dependencies(app_forms brevlin_help)
-install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm DESTINATION ${BREVLIN_SHIPPED_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/help.htm ${PROJECT_SOURCE_DIR}/data/help.css DESTINATION ${BREVLIN_SHIPPED_DIR})

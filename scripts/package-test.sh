@@ -55,6 +55,7 @@ for catalogue in "$root"/translations/*.po; do
     [ "$language" != en ] || page=/usr/share/brevlin/help.htm
     cmp -s "$page" "$root/data/$(basename "$page")" || fail "$page is not the help page of data/"
 done
+cmp -s /usr/share/brevlin/help.css "$root/data/help.css" || fail "the help pages' style sheet is not installed"
 
 formats=$(/usr/bin/brevlin-sheet formats)
 count=$(wc -l <<<"$formats")

@@ -286,6 +286,8 @@ private slots:
         }
         const quint32 english = Catalogue(kSourceDir + "/translations/en.po").LanguageCode();
         QCOMPARE(HelpPageOfLanguage(kProgramFolder + '/', english), kProgramFolder + "/help.htm");
+        // Their shared style sheet lies beside them.
+        QCOMPARE(ReadText(kProgramFolder + "/help.css"), ReadText(kSourceDir + "/data/help.css"));
     }
 
     void translatedPageHoldsTogether_data()
@@ -423,6 +425,22 @@ private slots:
         QCOMPARE(window.windowTitle(), shown.startsWith("b.htm") ? QStringLiteral("Page B") : QStringLiteral("Page A"));
         const QList<QUrl> asked = launched.isEmpty() ? QList<QUrl>() : QList<QUrl> { page.resolved(QUrl(launched)) };
         QCOMPARE(launcher.Opened(), asked);
+    }
+
+    // The program's own window reads the pages' shared style sheet beside them: their headings take its colour.
+    void helpWindowTakesTheStyleSheet()
+    {
+        platform::RecordingLauncher launcher;
+        HelpWindow window(launcher, [](const QString& english) { return english; });
+        QVERIFY(window.ShowPage(kProgramFolder + "/help-fr.htm"));
+        int headings = 0;
+        for (QTextBlock block = window.Browser()->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().headingLevel() != 2 || block.text().isEmpty())
+                continue;
+            ++headings;
+            QCOMPARE(block.begin().fragment().charFormat().foreground().color(), QColor(0x24, 0x49, 0x6f));
+        }
+        QVERIFY(headings > 5);
     }
 
     // A page that cannot be read is named in the window; once it is there, showing it again shows it.
