@@ -77,8 +77,8 @@ public:
     TIDPrinter* SheetPrinter() const { return m_sheetPrinter.get(); }
     bool Started() const { return m_started; }
     QString ProgramFolder() const;
-    // The help page F1 opens: in the shipped files' folder (share/brevlin/ once installed, else beside the
-    // program).
+    // The English help page, in the shipped files' folder (share/brevlin/ once installed, else beside the
+    // program); F1 opens the page of the language the windows show, which lies beside it.
     QString HelpPage() const;
     QString DataFolder() const { return m_dataFolder; }
     QString WorkFile() const { return m_workFile; }
