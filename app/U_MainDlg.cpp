@@ -596,10 +596,11 @@ void TMainDlg::format_cmbChange()
 {
     const int index = FormatIndex();
     const std::optional<PhotoFormat> format = CatalogueFormat(index);
-    // The log names the format as it always has: its size and its country in English.
+    // The log names the format as it always has: its size, then its country in the user's language.
     AddLogLine(m_log.get(),
         QStringLiteral("Selecting format : ")
-            + (format ? format->label : m_ui->format_cmb->currentText()),
+            + (format ? FormatLabel(kPhotoFormats[index], [this](const QString& text) { return m_mainTs->Translate(text); })
+                      : m_ui->format_cmb->currentText()),
         kLogInfo);
     m_ui->normmask_chk->setEnabled(NormMaskAllowed(format));
     normmask_chkClick();

@@ -345,6 +345,9 @@ private slots:
             QCOMPARE(formats->currentText(), QString("Autriche \u2014 35 x 45 mm"));
             QCOMPARE(formats->itemText(0), QString("Afrique du Sud \u2014 35 x 45 mm"));
             QCOMPARE(formats->itemText(formats->findData(69)), QString("\u00C9tats-Unis \u2014 2 x 2 po"));
+            // The log names a format as it always has: its size, then its country in the user's language.
+            dlg.format_cmbChange();
+            QVERIFY(LogMessages(dlg).contains("Selecting format : 35 x 45 mm (Autriche)"));
             dlg.close();
         }
         TMainDlg dlg(Environment(user, { "TestPDF" }));
