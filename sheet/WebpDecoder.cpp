@@ -96,7 +96,9 @@ PictureResult DecodeWebp(QByteArrayView data, const std::atomic<bool>* cancel)
     }
     if (status != VP8_STATUS_OK)
         return { {}, StatusError(status) };
-    if (config.input.has_alpha)
+    // A lossless picture says whether it uses alpha only as a hint: its pixels may carry alpha though the
+    // header says none, so it is laid on white whatever the hint (found by fuzzing).
+    if (config.input.has_alpha || config.input.format == 2)
         LayOnWhite(picture);
     return UprightResult(picture, WebpOrientation(data));
 }

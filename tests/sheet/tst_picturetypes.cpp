@@ -612,6 +612,20 @@ private slots:
         QCOMPARE(plain.picture.pixel(299, 199), qRgb(10, 200, 30));
     }
 
+    // A lossless stream whose header says it uses no alpha, with transparent pixels all the same (found by
+    // fuzzing): still laid on white.
+    void webpLosslessAlphaDespiteItsHint()
+    {
+        const QByteArray file = QByteArray::fromHex("524946460018000057454250565038" "4c0c0000002ff6c1ff0fe8494646001800"
+                                                    "0057454250565038" "4c0c0000002ff6c1ff0fe87ffffbdfff00");
+        QCOMPARE(file.size(), 57);
+        const PictureResult result = DecodePicture(file);
+        QVERIFY2(result.picture.isNull() != result.error.isEmpty(), qPrintable(result.error));
+        for (int y = 0; y < result.picture.height(); ++y)
+            for (int x = 0; x < result.picture.width(); ++x)
+                QCOMPARE(qAlpha(result.picture.pixel(x, y)), 255);
+    }
+
     // HEIC as heif-enc writes it, and as phones write it: turned by the container, never again by EXIF.
     void heifOpensUpright()
     {
