@@ -248,13 +248,6 @@ void ApplyPrinterChoices(QPrinter& printer, const PrinterChoices& choices)
     }
 }
 
-void ShowChoicesInDialog(QPrintDialog& dialog, const PrinterChoices& choices)
-{
-    for (QDialog* child : dialog.findChildren<QDialog*>())
-        if (IsPropertiesDialog(child))
-            ShowChoicesInProperties(child, choices);
-}
-
 std::optional<PrinterChoices> ShowPrinterSettings(QPrinter& printer, QWidget* owner, const QString& okText,
     const std::function<PrinterChoices(const QString& printerName)>& remembered)
 {

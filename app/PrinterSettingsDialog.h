@@ -10,7 +10,6 @@
 #include <optional>
 
 class QPrinter;
-class QPrintDialog;
 class QWidget;
 
 // What the user chose for one printer in its settings: the paper, its orientation and the driver's own
@@ -44,6 +43,3 @@ void ApplyPrinterChoices(QPrinter& printer, const PrinterChoices& choices);
 // `remembered` gives the choices kept for a printer (the one chosen in the dialog may be another).
 std::optional<PrinterChoices> ShowPrinterSettings(QPrinter& printer, QWidget* owner, const QString& okText,
     const std::function<PrinterChoices(const QString& printerName)>& remembered);
-// Sets the dialog's properties (paper, orientation, driver options) to `choices`, as ShowPrinterSettings does
-// when the dialog opens; for tests, which drive the dialog offscreen.
-void ShowChoicesInDialog(QPrintDialog& dialog, const PrinterChoices& choices);

@@ -240,8 +240,6 @@ TMainDlg::TMainDlg(MainDlgEnvironment environment, QWidget* parent)
     m_ui->dynnum_lbl->clear();
 
     connect(m_ui->format_cmb, &QComboBox::activated, this, [this] { format_cmbChange(); });
-    // Typing a country's first letters finds its format, whatever the language sorts it as.
-    m_ui->format_cmb->setEditable(false);
     connect(m_ui->num_trk, &QSlider::valueChanged, this, &TMainDlg::num_trkChange);
     connect(m_ui->normmask_chk, &QCheckBox::clicked, this, &TMainDlg::normmask_chkClick);
     connect(m_ui->AutoResize1, &QAction::triggered, this, [this] {
