@@ -413,12 +413,10 @@ void TMainDlg::AppEvtActivate()
     ReportMoment("header");
     // Without a printer the window still frames pictures and saves sheets for a photo lab; printing waits
     // for a printer, which is looked for again at the next print.
-    if (!OpenPrinter(printers)) {
-        WriteShippedFiles();
+    const bool printing = OpenPrinter(printers);
+    WriteShippedFiles();
+    if (!printing)
         NoPrinter();
-    } else {
-        WriteShippedFiles();
-    }
 
     RegisterDropTarget(this, m_droppedFiles, {}, [this](TMyWideDropTarget&) { FilesDropped(); });
     // The mask lies over the area the picture fills now and stays there when the area changes height.
